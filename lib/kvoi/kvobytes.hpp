@@ -1,0 +1,26 @@
+#ifndef KVOI_KVOBYTES_HPP
+#define KVOI_KVOBYTES_HPP
+
+// Internal: loads and stores of the records' 32-bit integers at any address.
+//
+// Records hold their integers as std::int32_t in the native encoding 546,
+// least significant byte first. The library is built only for little-endian
+// hosts, where that is the host's own order; these helpers are for reading and
+// writing such integers where they may be unaligned, such as in message data.
+
+#include <cstdint>
+#include <cstring>
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "kvoi records are little-endian; this host is not"
+#endif
+
+inline std::int32_t kvoLoad32(const void* at) {
+  std::int32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+inline void kvoStore32(void* at, std::int32_t value) { std::memcpy(at, &value, sizeof value); }
+
+#endif

@@ -1,0 +1,191 @@
+#include "kvocac.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
+
+unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
+} // namespace
+
+KvoCac::KvoCac(const KvoCac& other) : KvoErr() { *this = other; }
+
+KvoCac::~KvoCac() { freeAutomaticBuffer(); }
+
+void KvoCac::freeAutomaticBuffer() {
+  if (automatic_) {
+    delete[] buffer_;
+  }
+  buffer_ = nullptr;
+}
+
+KvoCac& KvoCac::operator=(const KvoCac& other) {
+  if (this == &other) {
+    return *this;
+  }
+  KvoErr::operator=(other);
+  if (bufferLength_ < other.messageLength_ && automatic_) {
+    resizeBuffer(other.messageLength_);
+  }
+  if (bufferLength_ < other.messageLength_) {
+    setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
+  }
+  unsigned length = smaller(bufferLength_, other.messageLength_);
+  if (length > 0) {
+    if (buffer_ != nullptr && other.buffer_ != nullptr) {
+      std::memcpy(buffer_, other.buffer_, length);
+    } else {
+      length = 0;
+      setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
+    }
+  }
+  setMessageLength(length);
+  setDataOffset(other.dataOffset_);
+  return *this;
+}
+
+bool KvoCac::clearMessage() { return setMessageLength(0); }
+
+bool KvoCac::moreBytes(const unsigned int length) {
+  if (length <= bufferLength_ - dataOffset_) {
+    return true;
+  }
+  if (!automatic_) {
+    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    return false;
+  }
+  const std::uint64_t need = std::uint64_t(dataOffset_) + length;
+  if (need > kMaxLength) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  const std::uint64_t doubled = std::uint64_t(bufferLength_) * 2;
+  const std::uint64_t target = (doubled > need && doubled <= kMaxLength) ? doubled : need;
+  return resizeBuffer(static_cast<unsigned>(target));
+}
+
+bool KvoCac::read(const unsigned int length, char*& buffer) {
+  if (length > dataLength()) {
+    setCodes(KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    return false;
+  }
+  if (length == 0) {
+    return true;
+  }
+  if (buffer == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    return false;
+  }
+  if (!checkWritePointer(buffer, length)) {
+    return false;
+  }
+  std::memcpy(buffer, dataPointer(), length);
+  dataOffset_ += length;
+  return true;
+}
+
+bool KvoCac::write(const unsigned int length, const char* source) {
+  if (!moreBytes(length)) {
+    return false;
+  }
+  if (length == 0) {
+    return true;
+  }
+  if (source == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    return false;
+  }
+  if (!checkReadPointer(source, length) || !checkWritePointer(dataPointer(), length)) {
+    return false;
+  }
+  std::memcpy(dataPointer(), source, length);
+  dataOffset_ += length;
+  if (messageLength_ < dataOffset_) {
+    messageLength_ = dataOffset_;
+  }
+  return true;
+}
+
+bool KvoCac::resizeBuffer(const unsigned int length) {
+  if (!automatic_) {
+    setCodes(KVCC_FAILED, KVRC_BUFFER_NOT_AUTOMATIC);
+    return false;
+  }
+  if (length == bufferLength_) {
+    return true;
+  }
+  if (length < messageLength_) {
+    setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
+  }
+  if (length == 0) {
+    freeAutomaticBuffer();
+    bufferLength_ = messageLength_ = dataOffset_ = 0;
+    return true;
+  }
+  char* fresh = new (std::nothrow) char[length];
+  if (fresh == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  const bool hadBuffer = buffer_ != nullptr;
+  const unsigned kept = smaller(messageLength_, length);
+  if (kept > 0) {
+    std::memcpy(fresh, buffer_, kept);
+  }
+  freeAutomaticBuffer();
+  buffer_ = fresh;
+  bufferLength_ = length;
+  messageLength_ = kept;
+  dataOffset_ = hadBuffer ? smaller(dataOffset_, length) : 0;
+  return true;
+}
+
+bool KvoCac::setMessageLength(const unsigned int length) {
+  if (length > bufferLength_ && !resizeBuffer(length)) {
+    return false;
+  }
+  messageLength_ = length;
+  dataOffset_ = smaller(dataOffset_, length);
+  return true;
+}
+
+bool KvoCac::setDataOffset(const unsigned int offset) {
+  if (offset > messageLength_ && !setMessageLength(offset)) {
+    return false;
+  }
+  dataOffset_ = offset;
+  return true;
+}
+
+bool KvoCac::useEmptyBuffer(const char* buffer, const unsigned int length) {
+  if (length > 0) {
+    if (buffer == nullptr) {
+      setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+      return false;
+    }
+    if (!checkReadPointer(buffer, length)) {
+      return false;
+    }
+    freeAutomaticBuffer();
+    automatic_ = false;
+    // The application hands over a writable buffer; the const in the
+    // signature only says that this call itself does not write into it.
+    buffer_ = const_cast<char*>(buffer);
+    bufferLength_ = length;
+  } else if (!automatic_) {
+    buffer_ = nullptr;
+    bufferLength_ = 0;
+    automatic_ = true;
+  }
+  messageLength_ = dataOffset_ = 0;
+  return true;
+}
+
+bool KvoCac::useFullBuffer(const char* buffer, const unsigned int length) {
+  if (!useEmptyBuffer(buffer, length)) {
+    return false;
+  }
+  return setMessageLength(length);
+}

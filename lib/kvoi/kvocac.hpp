@@ -1,0 +1,61 @@
+#ifndef KVOI_KVOCAC_HPP
+#define KVOI_KVOCAC_HPP
+
+#include "kvoerr.hpp"
+
+// The data part of a message: a buffer, the message length (bytes of message
+// data counted from the buffer start) and the data offset at which the next read
+// or write happens (the data pointer is buffer + data offset).
+//
+// After every operation: data offset <= message length <= buffer length, and
+// dataLength() == message length - data offset (0 while there is no buffer).
+//
+// The buffer is automatic (allocated, grown by at least doubling, and freed by
+// this object) or the application's (adopted with useEmptyBuffer/useFullBuffer,
+// used in place, never grown or freed; it must be writable and outlive its use).
+// A failure sets the codes and leaves buffer, lengths and offset as they were.
+class KVOI_EXPORT KvoCac : public virtual KvoErr {
+public:
+  KvoCac() = default;
+  // The copy owns a buffer exactly as long as the source's message length.
+  KvoCac(const KvoCac& other);
+  ~KvoCac() override;
+  // Copies codes, message data and data offset. A target whose application
+  // buffer is too small keeps what fits and gets the warning 6115.
+  KvoCac& operator=(const KvoCac& other);
+
+  bool clearMessage();
+  unsigned dataLength() const { return bufferLength_ == 0 ? 0 : messageLength_ - dataOffset_; }
+  // Ensures room for length bytes after the data pointer.
+  bool moreBytes(const unsigned int length);
+  // Copies length bytes from the data pointer to where buffer points; advances.
+  bool read(const unsigned int length, char*& buffer);
+  // Copies length bytes from source to the data pointer; advances and extends
+  // the message length when writing past its end. source must not point into
+  // this object's own buffer.
+  bool write(const unsigned int length, const char* source);
+  // Reallocates an automatic buffer to exactly length bytes, keeping what fits.
+  bool resizeBuffer(const unsigned int length);
+  bool setDataOffset(const unsigned int offset);
+  bool setMessageLength(const unsigned int length);
+  bool useEmptyBuffer(const char* buffer, const unsigned int length);
+  bool useFullBuffer(const char* buffer, const unsigned int length);
+
+  char* bufferPointer() const { return buffer_; }
+  char* dataPointer() const { return buffer_ + dataOffset_; }
+  unsigned bufferLength() const { return bufferLength_; }
+  unsigned messageLength() const { return messageLength_; }
+  unsigned dataOffset() const { return dataOffset_; }
+  bool automaticBuffer() const { return automatic_; }
+
+private:
+  void freeAutomaticBuffer();
+
+  char* buffer_ = nullptr;
+  unsigned dataOffset_ = 0;
+  unsigned bufferLength_ = 0;
+  unsigned messageLength_ = 0;
+  bool automatic_ = true;
+};
+
+#endif

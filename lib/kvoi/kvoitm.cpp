@@ -1,0 +1,1 @@
+#include "kvoitm.hpp"

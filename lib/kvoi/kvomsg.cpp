@@ -1,0 +1,1 @@
+#include "kvomsg.hpp"

@@ -1,0 +1,141 @@
+#ifndef KVOI_KVOMSG_HPP
+#define KVOI_KVOMSG_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kvocac.hpp"
+#include "kvoitm.hpp"
+#include "kvomtr.hpp"
+#include "kvostr.hpp"
+
+// The message descriptor record: 364 bytes, 32-bit little-endian integers,
+// character fields without terminator. The fieldNNN members (named by their
+// offset) belong to the queuing system: they are defaulted and copied, never
+// interpreted here.
+struct KVMD {
+  char structureId[4];
+  std::int32_t version;
+  std::int32_t field8;
+  std::int32_t field12;
+  std::int32_t field16;
+  std::int32_t feedback;
+  std::int32_t encoding;
+  std::int32_t characterSet;
+  char format[8];
+  std::int32_t field40;
+  std::int32_t field44;
+  unsigned char messageId[24];
+  unsigned char correlationId[24];
+  std::int32_t field96;
+  char replyToQueueName[48];
+  char replyToQueueManagerName[48];
+  char userId[12];
+  unsigned char accountingToken[32];
+  char applicationIdData[32];
+  std::int32_t putApplicationType;
+  char putApplicationName[28];
+  char putDate[8];
+  char putTime[8];
+  char applicationOriginData[4];
+  unsigned char groupId[24];
+  std::int32_t field348;
+  std::int32_t field352;
+  std::int32_t field356;
+  std::int32_t field360;
+};
+
+static_assert(sizeof(KVMD) == 364, "KVMD is 364 bytes");
+static_assert(offsetof(KVMD, version) == 4 && offsetof(KVMD, field8) == 8 &&
+                  offsetof(KVMD, field12) == 12 && offsetof(KVMD, field16) == 16,
+              "KVMD header fields");
+static_assert(offsetof(KVMD, feedback) == 20 && offsetof(KVMD, encoding) == 24 &&
+                  offsetof(KVMD, characterSet) == 28 && offsetof(KVMD, format) == 32,
+              "KVMD description fields");
+static_assert(offsetof(KVMD, field40) == 40 && offsetof(KVMD, field44) == 44 &&
+                  offsetof(KVMD, messageId) == 48 && offsetof(KVMD, correlationId) == 72 &&
+                  offsetof(KVMD, field96) == 96,
+              "KVMD identifier fields");
+static_assert(offsetof(KVMD, replyToQueueName) == 100 &&
+                  offsetof(KVMD, replyToQueueManagerName) == 148 && offsetof(KVMD, userId) == 196 &&
+                  offsetof(KVMD, accountingToken) == 208 && offsetof(KVMD, applicationIdData) == 240,
+              "KVMD context fields");
+static_assert(offsetof(KVMD, putApplicationType) == 272 &&
+                  offsetof(KVMD, putApplicationName) == 276 && offsetof(KVMD, putDate) == 304 &&
+                  offsetof(KVMD, putTime) == 312 && offsetof(KVMD, applicationOriginData) == 320,
+              "KVMD origin fields");
+static_assert(offsetof(KVMD, groupId) == 324 && offsetof(KVMD, field348) == 348 &&
+                  offsetof(KVMD, field352) == 352 && offsetof(KVMD, field356) == 356 &&
+                  offsetof(KVMD, field360) == 360,
+              "KVMD group fields");
+
+// A message: its descriptor together with its data buffer (KvoCac) and the
+// tracker (KvoMtr) whose fields are the descriptor's own. Buffer, tracker and
+// message share one pair of codes.
+//
+// A new message has an empty automatic buffer and the default descriptor
+// (format 8 blanks, encoding 546, character set 0) with the version that
+// setVersionSupported last set (2 unless changed).
+class KVOI_EXPORT KvoMsg : public KvoCac, public KvoMtr {
+public:
+  KvoMsg();
+  KvoMsg(const KvoMsg& other);
+  ~KvoMsg() override;
+  // Buffer, tracker, descriptor and auxiliary value; the target ends with the
+  // source's codes unless copying the buffer gave a worse completion code.
+  KvoMsg& operator=(const KvoMsg& other);
+
+  static void setVersionSupported(const long version);
+
+  // Record access for the layer that sends and receives the message.
+  ::KVMD* KVMD() { return &descriptor_; }
+  const ::KVMD* KVMD() const { return &descriptor_; }
+
+  long encoding() const { return descriptor_.encoding; }
+  void setEncoding(long encoding) { descriptor_.encoding = static_cast<std::int32_t>(encoding); }
+  long characterSet() const { return descriptor_.characterSet; }
+  void setCharacterSet(long characterSet) {
+    descriptor_.characterSet = static_cast<std::int32_t>(characterSet);
+  }
+
+  // The 8-character format, blanks kept.
+  KvoStr format() const;
+  // True when the 8 format characters equal the first 8 of name.
+  bool formatIs(const char* name) const;
+  bool setFormat(const char* format);
+
+  // Text fields: getters stop at the first NUL and drop trailing blanks;
+  // setters cut at the field's width and pad with NUL.
+  KvoStr applicationIdData() const;
+  bool setApplicationIdData(const char* text);
+  KvoStr applicationOriginData() const;
+  bool setApplicationOriginData(const char* text);
+  KvoStr putApplicationName() const;
+  bool setPutApplicationName(const char* text);
+  KvoStr putDate() const;
+  bool setPutDate(const char* text);
+  KvoStr putTime() const;
+  bool setPutTime(const char* text);
+  KvoStr replyToQueueManagerName() const;
+  bool setReplyToQueueManagerName(const char* text);
+  KvoStr replyToQueueName() const;
+  bool setReplyToQueueName(const char* text);
+  KvoStr userId() const;
+  bool setUserId(const char* text);
+
+  long auxiliaryValue() const { return auxiliaryValue_; }
+  void setAuxiliaryValue(long value) { auxiliaryValue_ = static_cast<std::int32_t>(value); }
+
+  // Write or read an item, then copy the item's codes into the message
+  // whatever the result.
+  bool writeItem(KvoItm& item);
+  bool readItem(KvoItm& item);
+
+private:
+  void bindTracker();
+
+  ::KVMD descriptor_;
+  std::int32_t auxiliaryValue_ = 0;
+};
+
+#endif

@@ -1,0 +1,1 @@
+#include "kvomtr.hpp"

@@ -1,0 +1,33 @@
+#ifndef KVOI_KVOSEM_HPP
+#define KVOI_KVOSEM_HPP
+
+#include "kvoexp.hpp"
+
+// A lock: the platform's critical section on Windows, a recursive mutex
+// elsewhere. The thread that holds it may lock it again without blocking and
+// must then unlock it as often. lock() and unlock() always succeed.
+//
+// The keep flag, cleared by the constructor, makes the destructor leave the
+// platform lock in place; nothing in this library sets it.
+class KVOI_EXPORT KvoSem {
+public:
+  KvoSem();
+  ~KvoSem();
+  KvoSem(const KvoSem&) = delete;
+  KvoSem& operator=(const KvoSem&) = delete;
+
+  bool lock();
+  bool unlock();
+
+private:
+  // Storage for the platform lock, kept opaque so that this header needs no
+  // platform headers; the source checks that the platform type fits.
+#if defined(_WIN32)
+  alignas(void*) unsigned char lock_[sizeof(void*) == 4 ? 24 : 40];
+#else
+  alignas(8) unsigned char lock_[64];
+#endif
+  unsigned keep_ : 1;
+};
+
+#endif

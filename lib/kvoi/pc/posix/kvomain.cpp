@@ -1,0 +1,1 @@
+// Load, unload and thread-end hooks of the shared library.

@@ -1,0 +1,39 @@
+# Sourced by the scripts: makes sure that Debian's packages the build needs are there.
+# As root missing packages are installed; otherwise the caller is told what is missing.
+
+kvoi_missing_commands() {
+  local missing=()
+  for pair in "$@"; do
+    local cmd=${pair%%=*} pkg=${pair#*=}
+    command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg")
+  done
+  echo "${missing[@]}"
+}
+
+kvoi_apt_install() {
+  [ "$(id -u)" -eq 0 ] || return 1
+  echo "--- installing: $*"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null; }
+}
+
+kvoi_ensure_native_packages() {
+  local missing
+  missing=$(kvoi_missing_commands cmake=cmake ninja=ninja-build g++=g++ pkg-config=pkg-config)
+  [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev libgmock-dev"
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
+}
+
+kvoi_ensure_win32_packages() {
+  KVOI_WIN32_MISSING=$(kvoi_missing_commands i686-w64-mingw32-g++-posix=g++-mingw-w64-i686 wine=wine)
+  [ -d /usr/src/googletest ] || KVOI_WIN32_MISSING="$KVOI_WIN32_MISSING libgtest-dev"
+  [ -z "$KVOI_WIN32_MISSING" ] && return 0
+  [ "$(id -u)" -eq 0 ] || return 1
+  dpkg --add-architecture i386
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  kvoi_apt_install $KVOI_WIN32_MISSING wine32:i386 || return 1
+  KVOI_WIN32_MISSING=""
+}

@@ -1,0 +1,39 @@
+#ifndef KVOI_TESTS_FAILING_ALLOC_HPP
+#define KVOI_TESTS_FAILING_ALLOC_HPP
+
+// The test executables replace operator new[](size_t, const std::nothrow_t&),
+// the allocation that the library uses for all its storage, with one that can
+// be told to fail. On ELF platforms the replacement also serves the shared
+// library; a Windows DLL keeps its own, so there the failures cannot be injected.
+namespace kvoi_test {
+
+// True when a failure armed here reaches the library's allocations.
+bool allocationFailuresReachLibrary();
+
+// Counts nothrow array allocations from now on and makes the n-th of them
+// (1 = the next one) return null; n = 0 disarms.
+void failNthAllocation(long n);
+// Nothrow array allocations counted since the last failNthAllocation.
+long allocationsCounted();
+// Whether the armed failure has happened.
+bool allocationFailed();
+
+// Arms a failure for its scope and disarms it at the end.
+class FailingAllocation {
+public:
+  explicit FailingAllocation(long n) { failNthAllocation(n); }
+  ~FailingAllocation() { failNthAllocation(0); }
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
+};
+
+} // namespace kvoi_test
+
+// Skips the current test where injected failures would not reach the library.
+#define KVOI_REQUIRE_ALLOCATION_FAILURES()                                               \
+  do {                                                                                   \
+    if (!kvoi_test::allocationFailuresReachLibrary())                                    \
+      GTEST_SKIP() << "allocation failures cannot be injected into this platform's library"; \
+  } while (0)
+
+#endif
