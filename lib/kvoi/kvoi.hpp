@@ -4,12 +4,21 @@
 // Every public class of the library.
 #include "kvobin.hpp"
 #include "kvocac.hpp"
+#include "kvochl.hpp"
+#include "kvodlh.hpp"
 #include "kvoerr.hpp"
+#include "kvogmo.hpp"
+#include "kvogmo2.hpp"
 #include "kvohdr.hpp"
+#include "kvohih.hpp"
 #include "kvoitm.hpp"
 #include "kvomsg.hpp"
 #include "kvomtr.hpp"
+#include "kvorfh.hpp"
 #include "kvosem.hpp"
 #include "kvostr.hpp"
+#include "kvotih.hpp"
+#include "kvotrg.hpp"
+#include "kvowih.hpp"
 
 #endif

@@ -1,0 +1,4 @@
+#ifndef KVOI_KVOCHL_HPP
+#define KVOI_KVOCHL_HPP
+
+#endif

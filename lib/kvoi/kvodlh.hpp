@@ -1,0 +1,4 @@
+#ifndef KVOI_KVODLH_HPP
+#define KVOI_KVODLH_HPP
+
+#endif

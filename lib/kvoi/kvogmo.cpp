@@ -1,0 +1,1 @@
+#include "kvogmo.hpp"

@@ -1,0 +1,4 @@
+#ifndef KVOI_KVOGMO_HPP
+#define KVOI_KVOGMO_HPP
+
+#endif

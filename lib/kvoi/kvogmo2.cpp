@@ -1,0 +1,1 @@
+#include "kvogmo2.hpp"

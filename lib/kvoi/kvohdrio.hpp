@@ -1,0 +1,4 @@
+#ifndef KVOI_KVOHDRIO_HPP
+#define KVOI_KVOHDRIO_HPP
+
+#endif

@@ -1,0 +1,4 @@
+#ifndef KVOI_KVOHIH_HPP
+#define KVOI_KVOHIH_HPP
+
+#endif

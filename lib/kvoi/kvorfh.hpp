@@ -1,0 +1,4 @@
+#ifndef KVOI_KVORFH_HPP
+#define KVOI_KVORFH_HPP
+
+#endif

@@ -1,0 +1,4 @@
+#ifndef KVOI_KVOTIH_HPP
+#define KVOI_KVOTIH_HPP
+
+#endif

@@ -1,0 +1,4 @@
+#ifndef KVOI_KVOTRG_HPP
+#define KVOI_KVOTRG_HPP
+
+#endif

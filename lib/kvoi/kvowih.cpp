@@ -1,0 +1,1 @@
+#include "kvowih.hpp"

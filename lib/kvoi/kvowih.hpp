@@ -1,0 +1,4 @@
+#ifndef KVOI_KVOWIH_HPP
+#define KVOI_KVOWIH_HPP
+
+#endif
