@@ -1,1 +1,181 @@
 #include "kvotrg.hpp"
+
+#include <cstring>
+
+#include "kvofield.hpp"
+#include "kvomsg.hpp"
+
+namespace {
+constexpr char kStructureId[] = "TM  ";
+constexpr char kFormat[] = "KVTRIG  ";
+constexpr long kNativeEncoding = 546;
+constexpr unsigned kRecordLength = sizeof(KVTM);
+
+constexpr char kFormStructureId[] = "TMC ";
+constexpr char kFormVersion[] = "   2";
+constexpr unsigned kApplicationTypeWidth = sizeof(KVTMC2::applicationType);
+} // namespace
+
+KvoTrg::KvoTrg() {
+  std::memset(&record_, 0, sizeof record_);
+  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  record_.version = 1;
+}
+
+KvoTrg::KvoTrg(const KvoTrg& other) : KvoItm() { *this = other; }
+
+KvoTrg::~KvoTrg() = default;
+
+KvoTrg& KvoTrg::operator=(const KvoTrg& other) {
+  if (this != &other) {
+    KvoItm::operator=(other);
+    record_ = other.record_;
+  }
+  return *this;
+}
+
+KvoStr KvoTrg::queueName() const {
+  return kvoFieldText(record_.queueName, sizeof record_.queueName, true);
+}
+
+bool KvoTrg::setQueueName(const char* text) {
+  return kvoSetFieldText(record_.queueName, sizeof record_.queueName, text, '\0');
+}
+
+KvoStr KvoTrg::processName() const {
+  return kvoFieldText(record_.processName, sizeof record_.processName, true);
+}
+
+bool KvoTrg::setProcessName(const char* text) {
+  return kvoSetFieldText(record_.processName, sizeof record_.processName, text, '\0');
+}
+
+KvoStr KvoTrg::triggerData() const {
+  return kvoFieldText(record_.triggerData, sizeof record_.triggerData, true);
+}
+
+bool KvoTrg::setTriggerData(const char* text) {
+  return kvoSetFieldText(record_.triggerData, sizeof record_.triggerData, text, '\0');
+}
+
+KvoStr KvoTrg::applicationId() const {
+  return kvoFieldText(record_.applicationId, sizeof record_.applicationId, true);
+}
+
+bool KvoTrg::setApplicationId(const char* text) {
+  return kvoSetFieldText(record_.applicationId, sizeof record_.applicationId, text, '\0');
+}
+
+KvoStr KvoTrg::environmentData() const {
+  return kvoFieldText(record_.environmentData, sizeof record_.environmentData, true);
+}
+
+bool KvoTrg::setEnvironmentData(const char* text) {
+  return kvoSetFieldText(record_.environmentData, sizeof record_.environmentData, text, '\0');
+}
+
+KvoStr KvoTrg::userData() const {
+  return kvoFieldText(record_.userData, sizeof record_.userData, true);
+}
+
+bool KvoTrg::setUserData(const char* text) {
+  return kvoSetFieldText(record_.userData, sizeof record_.userData, text, '\0');
+}
+
+bool KvoTrg::copyOut(KvoMsg& message) {
+  if (!message.clearMessage() || !message.moreBytes(kRecordLength)) {
+    takeCodes(message);
+    return false;
+  }
+  message.setEncoding(kNativeEncoding);
+  message.setCharacterSet(0);
+  message.setFormat(kFormat);
+  if (!message.write(kRecordLength, reinterpret_cast<const char*>(&record_))) {
+    takeCodes(message);
+    return false;
+  }
+  return true;
+}
+
+bool KvoTrg::pasteIn(KvoMsg& message) {
+  if (!structureIdIs(kStructureId, message)) {
+    setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
+    return false;
+  }
+  if (message.encoding() != kNativeEncoding) {
+    setCodes(KVCC_FAILED, KVRC_ENCODING_NOT_NATIVE);
+    return false;
+  }
+  if (!message.formatIs(kFormat)) {
+    setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
+    return false;
+  }
+  // Read into a record of its own, so that a refused read cannot leave part of
+  // the data behind in this trigger.
+  KVTM incoming;
+  char* into = reinterpret_cast<char*>(&incoming);
+  if (!message.read(kRecordLength, into)) {
+    takeCodes(message);
+    return false;
+  }
+  record_ = incoming;
+  return true;
+}
+
+bool KvoTrg::copyOut(KVTMC2* form) {
+  if (form == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    return false;
+  }
+  std::memcpy(form->structureId, kFormStructureId, sizeof form->structureId);
+  std::memcpy(form->version, kFormVersion, sizeof form->version);
+
+  struct TextField {
+    KvoStr (KvoTrg::*text)() const;
+    char* field;
+    unsigned width;
+  };
+  const TextField fields[] = {
+      {&KvoTrg::queueName, form->queueName, sizeof form->queueName},
+      {&KvoTrg::processName, form->processName, sizeof form->processName},
+      {&KvoTrg::triggerData, form->triggerData, sizeof form->triggerData},
+      {&KvoTrg::applicationId, form->applicationId, sizeof form->applicationId},
+      {&KvoTrg::environmentData, form->environmentData, sizeof form->environmentData},
+      {&KvoTrg::userData, form->userData, sizeof form->userData},
+  };
+  for (const TextField& entry : fields) {
+    KvoStr text = (this->*entry.text)();
+    // A text whose storage could not be obtained comes back empty; writing it
+    // would put blanks where the field's text belongs.
+    if (text.completionCode() != KVCC_OK) {
+      setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+      return false;
+    }
+    // The text fits its width, so the copy can only fail on the lock.
+    if (!text.copyOut(entry.field, entry.width, ' ')) {
+      takeCodes(text);
+      return false;
+    }
+  }
+
+  KvoStr digits;
+  digits += static_cast<long>(record_.applicationType);
+  if (digits.completionCode() != KVCC_OK || digits.length() == 0) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  // Right-aligned with leading blanks; a number of more than four characters
+  // keeps its first four.
+  const unsigned length = digits.length();
+  const char* text = digits;
+  if (length >= kApplicationTypeWidth) {
+    std::memcpy(form->applicationType, text, kApplicationTypeWidth);
+  } else {
+    const unsigned blanks = kApplicationTypeWidth - length;
+    std::memset(form->applicationType, ' ', blanks);
+    std::memcpy(form->applicationType + blanks, text, length);
+  }
+
+  std::memset(form->queueManagerName, ' ', sizeof form->queueManagerName);
+  return true;
+}
