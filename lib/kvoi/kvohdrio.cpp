@@ -1,1 +1,117 @@
 #include "kvohdrio.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "kvocac.hpp"
+#include "kvohdr.hpp"
+#include "kvomsg.hpp"
+
+namespace {
+constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
+constexpr long kNativeEncoding = 546;
+constexpr unsigned kFormatLength = 8;
+
+// A format field's 8 characters as a terminated text, for the setters, which
+// take text up to its terminator.
+struct FormatName {
+  explicit FormatName(const char* field) {
+    std::memcpy(text, field, kFormatLength);
+    text[kFormatLength] = '\0';
+  }
+  char text[kFormatLength + 1];
+};
+} // namespace
+
+bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
+                    std::initializer_list<KvoHdrPiece> pieces) {
+  std::uint64_t headerLength = 0;
+  for (const KvoHdrPiece& piece : pieces) {
+    headerLength += piece.length;
+  }
+
+  // Room for the header and everything behind it, before anything changes: a
+  // write that failed halfway would leave the header record without the data
+  // that it describes, and the data would be gone.
+  const std::uint64_t total = headerLength + message.messageLength();
+  if (total > kMaxLength) {
+    header.setCodes(KVCC_FAILED,
+                    message.automaticBuffer() ? KVRC_OUT_OF_STORAGE : KVRC_BUFFER_TOO_SMALL);
+    return false;
+  }
+  if (!message.moreBytes(static_cast<unsigned>(total - message.dataOffset()))) {
+    header.takeCodes(message);
+    return false;
+  }
+
+  // The whole message data, whatever the data pointer. A copy that could not
+  // obtain storage holds less than the message; writing it back would lose
+  // the rest, so the header fails while nothing has changed yet.
+  const KvoCac saved(message);
+  if (saved.messageLength() != message.messageLength()) {
+    header.setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+
+  header.setEncoding(message.encoding());
+  header.setCharacterSet(message.characterSet());
+  header.setFormat(FormatName(message.KVMD()->format).text);
+  message.setEncoding(kNativeEncoding);
+  message.setCharacterSet(0);
+  message.setFormat(format);
+
+  message.clearMessage();
+  bool written = true;
+  for (const KvoHdrPiece& piece : pieces) {
+    written = written && message.write(piece.length, static_cast<const char*>(piece.bytes));
+  }
+  written = written && message.write(saved.messageLength(), saved.bufferPointer());
+  if (!written) {
+    header.takeCodes(message);
+    return false;
+  }
+  return true;
+}
+
+bool kvoCheckHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
+                    const char* format) {
+  if (!KvoItm::structureIdIs(structureId, message)) {
+    codes.setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
+    return false;
+  }
+  // Headers in any other encoding are refused, never converted.
+  if (message.encoding() != kNativeEncoding) {
+    codes.setCodes(KVCC_FAILED, KVRC_ENCODING_NOT_NATIVE);
+    return false;
+  }
+  if (!message.formatIs(format)) {
+    codes.setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
+    return false;
+  }
+  return true;
+}
+
+bool kvoReadHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length) {
+  char* destination = static_cast<char*>(into);
+  if (!message.read(length, destination)) {
+    codes.takeCodes(message);
+    return false;
+  }
+  return true;
+}
+
+void kvoHandOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& message) {
+  message.setEncoding(header.encoding());
+  message.setCharacterSet(header.characterSet());
+  message.setFormat(FormatName(formatField).text);
+}
+
+bool kvoReadHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
+                   void* record, unsigned length, const char* formatField) {
+  if (!kvoCheckHeader(header, message, structureId, format) ||
+      !kvoReadHeaderBytes(header, message, record, length)) {
+    return false;
+  }
+  kvoHandOnDescription(header, formatField, message);
+  return true;
+}
