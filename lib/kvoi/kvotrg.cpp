@@ -160,7 +160,7 @@ bool KvoTrg::copyOut(KVTMC2* form) {
 
   KvoStr digits;
   digits += static_cast<long>(record_.applicationType);
-  if (digits.completionCode() != KVCC_OK || digits.length() == 0) {
+  if (digits.completionCode() != KVCC_OK) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
