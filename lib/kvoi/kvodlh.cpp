@@ -43,9 +43,7 @@ bool KvoDlh::pasteIn(KvoMsg& message) {
                        record_.format);
 }
 
-KvoStr KvoDlh::format() const {
-  return kvoFieldText(record_.format, sizeof record_.format, false);
-}
+KvoStr KvoDlh::format() const { return kvoFieldText(record_.format, sizeof record_.format, false); }
 
 bool KvoDlh::setFormat(const char* format) {
   return kvoSetFieldText(record_.format, sizeof record_.format, format, ' ');
@@ -75,8 +73,7 @@ KvoStr KvoDlh::putApplicationName() const {
 }
 
 bool KvoDlh::setPutApplicationName(const char* name) {
-  return kvoSetFieldText(record_.putApplicationName, sizeof record_.putApplicationName, name,
-                         '\0');
+  return kvoSetFieldText(record_.putApplicationName, sizeof record_.putApplicationName, name, '\0');
 }
 
 KvoStr KvoDlh::putDate() const {

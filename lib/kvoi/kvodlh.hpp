@@ -78,7 +78,9 @@ public:
   }
   // Blank-padded.
   bool setFormat(const char* format) override;
-  void setHeaderFlags(const long flags) override { headerFlags_ = static_cast<std::int32_t>(flags); }
+  void setHeaderFlags(const long flags) override {
+    headerFlags_ = static_cast<std::int32_t>(flags);
+  }
 
   // Text fields: getters stop at the first NUL and drop trailing blanks;
   // setters cut at the field's width and pad with NUL (a null text empties the
