@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <kvoi/kvodlh.hpp>
+#include <kvoi/kvomsg.hpp>
+
+#include "support/failing_alloc.hpp"
+
+namespace {
+
+constexpr unsigned kRecordLength = 172;
+
+void expectCodes(const KvoErr& object, long completion, long reason) {
+  EXPECT_EQ(object.completionCode(), completion);
+  EXPECT_EQ(object.reasonCode(), reason);
+}
+
+std::string text(const KvoStr& string) {
+  const char* characters = string;
+  return characters != nullptr ? characters : "";
+}
+
+// Four bytes, least significant first, whatever the host.
+std::string le32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string messageData(const KvoMsg& message) {
+  return message.messageLength() == 0
+             ? std::string()
+             : std::string(message.bufferPointer(), message.messageLength());
+}
+
+// Gives the message exactly these data, with the data pointer at offset.
+void load(KvoMsg& message, const std::string& data, unsigned offset, long encoding,
+          const char* format) {
+  ASSERT_TRUE(message.clearMessage());
+  ASSERT_TRUE(message.write(static_cast<unsigned>(data.size()), data.data()));
+  ASSERT_TRUE(message.setDataOffset(offset));
+  message.setEncoding(encoding);
+  message.setCharacterSet(850);
+  ASSERT_TRUE(message.setFormat(format));
+}
+
+// What a failed operation must leave as it was.
+struct MessageState {
+  std::string data;
+  unsigned dataOffset;
+  std::string format;
+  long encoding;
+  long characterSet;
+};
+
+MessageState stateOf(const KvoMsg& message) {
+  return {messageData(message), message.dataOffset(), text(message.format()), message.encoding(),
+          message.characterSet()};
+}
+
+void expectState(const KvoMsg& message, const MessageState& expected) {
+  const MessageState now = stateOf(message);
+  EXPECT_EQ(now.data, expected.data);
+  EXPECT_EQ(now.dataOffset, expected.dataOffset);
+  EXPECT_EQ(now.format, expected.format);
+  EXPECT_EQ(now.encoding, expected.encoding);
+  EXPECT_EQ(now.characterSet, expected.characterSet);
+}
+
+// A header whose every field differs from the defaults.
+KvoDlh filledHeader() {
+  KvoDlh header;
+  header.setDestinationQueueName("DEAD.QUEUE");
+  header.setDestinationQueueManagerName("QM.NORTH");
+  header.setPutApplicationType(11);
+  header.setPutApplicationName("payroll");
+  header.setPutDate("20261222");
+  header.setPutTime("17003012");
+  header.setHeaderFlags(5);
+  return header;
+}
+
+// The 172 bytes that filledHeader() puts in front of the data "payload".
+std::string filledWire() {
+  KvoMsg message;
+  KvoDlh header = filledHeader();
+  load(message, "payload", 0, 273, "KVSTR   ");
+  EXPECT_TRUE(header.copyOut(message));
+  return messageData(message).substr(0, kRecordLength);
+}
+
+// The header's record as copyOut writes it. A copy is written, into a message
+// that the header's own description describes, so that nothing changes.
+std::string recordOf(const KvoDlh& header) {
+  KvoDlh copy(header);
+  KvoMsg message;
+  message.setEncoding(header.encoding());
+  message.setCharacterSet(header.characterSet());
+  message.setFormat(text(header.format()).c_str());
+  EXPECT_TRUE(copy.copyOut(message));
+  return messageData(message).substr(0, kRecordLength);
+}
+
+TEST(KvoDlh, NewHeaderIntoAnEmptyMessageIsTheDefaultRecordAlone) {
+  KvoMsg message;
+  message.setEncoding(273);
+  message.setCharacterSet(850);
+  message.setFormat("MYDATA  ");
+  KvoDlh header;
+  ASSERT_TRUE(message.writeItem(header));
+  expectCodes(header, KVCC_OK, 0);
+
+  std::string expected = "DLH " + le32(1) + le32(0) + std::string(96, '\0') + le32(273) +
+                         le32(850) + "MYDATA  " + le32(0) + std::string(44, '\0');
+  ASSERT_EQ(expected.size(), kRecordLength);
+  EXPECT_EQ(messageData(message), expected);
+  EXPECT_EQ(message.dataOffset(), kRecordLength);
+  EXPECT_EQ(text(message.format()), "KVDEAD  ");
+  EXPECT_EQ(message.encoding(), 546);
+  EXPECT_EQ(message.characterSet(), 0);
+  EXPECT_EQ(text(header.format()), "MYDATA  ");
+  EXPECT_EQ(header.encoding(), 273);
+  EXPECT_EQ(header.characterSet(), 850);
+}
+
+TEST(KvoDlh, NewHeaderTakesTheNewMessagesDefaultDescription) {
+  KvoMsg message;
+  KvoDlh header;
+  EXPECT_EQ(text(header.format()), "        ");
+  ASSERT_TRUE(header.copyOut(message));
+  EXPECT_EQ(text(header.format()), "        ");
+  EXPECT_EQ(header.encoding(), 546);
+  EXPECT_EQ(header.characterSet(), 0);
+  EXPECT_EQ(header.putApplicationType(), 0);
+  EXPECT_EQ(header.headerFlags(), 0);
+}
+
+TEST(KvoDlh, FieldsTravelAtTheirOffsets) {
+  const std::string wire = filledWire();
+  EXPECT_EQ(wire.substr(12, 48), "DEAD.QUEUE" + std::string(38, '\0'));
+  EXPECT_EQ(wire.substr(60, 48), "QM.NORTH" + std::string(40, '\0'));
+  EXPECT_EQ(wire.substr(108, 4), le32(273));
+  EXPECT_EQ(wire.substr(112, 4), le32(850));
+  EXPECT_EQ(wire.substr(116, 8), "KVSTR   ");
+  EXPECT_EQ(wire.substr(124, 4), le32(11));
+  EXPECT_EQ(wire.substr(128, 28), "payroll" + std::string(21, '\0'));
+  EXPECT_EQ(wire.substr(156, 8), "20261222");
+  EXPECT_EQ(wire.substr(164, 8), "17003012");
+}
+
+// The header goes to offset 0 with all of the data behind it, also the bytes
+// before the data pointer.
+TEST(KvoDlh, HeaderGoesInFrontOfAllDataWhateverTheDataPointer) {
+  for (unsigned offset : {0u, 5u, 11u}) {
+    SCOPED_TRACE(offset);
+    KvoMsg message;
+    load(message, "hello world", offset, 546, "KVSTR   ");
+    KvoDlh header;
+    ASSERT_TRUE(header.copyOut(message));
+    const std::string data = messageData(message);
+    ASSERT_EQ(data.size(), kRecordLength + 11);
+    EXPECT_EQ(data.substr(0, 4), "DLH ");
+    EXPECT_EQ(data.substr(kRecordLength), "hello world");
+    EXPECT_EQ(message.dataOffset(), kRecordLength + 11);
+  }
+}
+
+TEST(KvoDlh, SecondHeaderGoesInFrontAndNamesTheFirst) {
+  KvoMsg message;
+  load(message, "payload", 0, 546, "KVSTR   ");
+  KvoDlh inner;
+  KvoDlh outer;
+  inner.setDestinationQueueName("INNER");
+  outer.setDestinationQueueName("OUTER");
+  ASSERT_TRUE(message.writeItem(inner));
+  ASSERT_TRUE(message.writeItem(outer));
+
+  EXPECT_EQ(text(inner.format()), "KVSTR   ");
+  EXPECT_EQ(text(outer.format()), "KVDEAD  ");
+  const std::string data = messageData(message);
+  ASSERT_EQ(data.size(), 2 * kRecordLength + 7);
+  EXPECT_EQ(data.substr(12, 5), "OUTER");
+  EXPECT_EQ(data.substr(116, 8), "KVDEAD  ");
+  EXPECT_EQ(data.substr(kRecordLength + 12, 5), "INNER");
+  EXPECT_EQ(data.substr(kRecordLength + 116, 8), "KVSTR   ");
+  EXPECT_EQ(data.substr(2 * kRecordLength), "payload");
+}
+
+TEST(KvoDlh, RoundTripGivesBackEveryFieldAndTheDescription) {
+  KvoMsg message;
+  load(message, "payload", 3, 273, "KVSTR   ");
+  KvoDlh written = filledHeader();
+  ASSERT_TRUE(message.writeItem(written));
+  ASSERT_TRUE(message.setDataOffset(0));
+
+  KvoDlh read;
+  read.setHeaderFlags(9);
+  ASSERT_TRUE(message.readItem(read));
+  expectCodes(read, KVCC_OK, 0);
+  EXPECT_EQ(message.dataOffset(), kRecordLength);
+  EXPECT_EQ(text(message.format()), "KVSTR   ");
+  EXPECT_EQ(message.encoding(), 273);
+  EXPECT_EQ(message.characterSet(), 850);
+
+  EXPECT_EQ(text(read.destinationQueueName()), "DEAD.QUEUE");
+  EXPECT_EQ(text(read.destinationQueueManagerName()), "QM.NORTH");
+  EXPECT_EQ(read.putApplicationType(), 11);
+  EXPECT_EQ(text(read.putApplicationName()), "payroll");
+  EXPECT_EQ(text(read.putDate()), "20261222");
+  EXPECT_EQ(text(read.putTime()), "17003012");
+  EXPECT_EQ(text(read.format()), "KVSTR   ");
+  EXPECT_EQ(read.encoding(), 273);
+  EXPECT_EQ(read.characterSet(), 850);
+  // The flags never travel: the reader keeps its own.
+  EXPECT_EQ(read.headerFlags(), 9);
+}
+
+// The version and the integer at offset 8 have no accessors; whatever the
+// message carries there comes back out with the record.
+TEST(KvoDlh, UnnamedIntegersTravelWithTheRecord) {
+  std::string wire = filledWire();
+  wire.replace(4, 4, le32(7));
+  wire.replace(8, 4, le32(0xFFFFFFFEu));
+  KvoMsg message;
+  load(message, wire, 0, 546, "KVDEAD  ");
+  KvoDlh header;
+  ASSERT_TRUE(header.pasteIn(message));
+  EXPECT_EQ(recordOf(header), wire);
+}
+
+struct ReadCase {
+  const char* name;
+  const char* structureId;
+  unsigned bytesLeft;
+  long encoding;
+  const char* format;
+  long reason;
+};
+
+// Each check fails on its own and the first failing one decides the reason.
+const ReadCase kFailedReads[] = {
+    {"no data at all", "DLH ", 0, 546, "KVDEAD  ", KVRC_STRUCTURE_ID_MISMATCH},
+    {"three bytes left", "DLH ", 3, 546, "KVDEAD  ", KVRC_STRUCTURE_ID_MISMATCH},
+    {"another structure id", "TIH ", kRecordLength, 273, "KVSTR   ", KVRC_STRUCTURE_ID_MISMATCH},
+    {"lower-case structure id", "dlh ", kRecordLength, 546, "KVDEAD  ", KVRC_STRUCTURE_ID_MISMATCH},
+    {"foreign encoding", "DLH ", kRecordLength, 273, "KVDEAD  ", KVRC_ENCODING_NOT_NATIVE},
+    {"foreign encoding before format", "DLH ", 100, 273, "KVSTR   ", KVRC_ENCODING_NOT_NATIVE},
+    {"another format", "DLH ", kRecordLength, 546, "KVSTR   ", KVRC_FORMAT_MISMATCH},
+    {"format before length", "DLH ", 100, 546, "KVDEADX ", KVRC_FORMAT_MISMATCH},
+    {"hundred bytes left", "DLH ", 100, 546, "KVDEAD  ", KVRC_INSUFFICIENT_DATA},
+    {"one byte short", "DLH ", kRecordLength - 1, 546, "KVDEAD  ", KVRC_INSUFFICIENT_DATA},
+};
+
+// A failed read leaves the record, the message and its data pointer as they
+// were; only the short read, a buffer failure, leaves its codes on the message.
+TEST(KvoDlh, FailedReadsChangeNothing) {
+  for (const ReadCase& c : kFailedReads) {
+    SCOPED_TRACE(c.name);
+    std::string wire = filledWire();
+    wire.replace(0, 4, c.structureId);
+    KvoMsg message;
+    load(message, "ab" + wire.substr(0, c.bytesLeft), 2, c.encoding, c.format);
+    const MessageState before = stateOf(message);
+
+    KvoDlh header;
+    header.setDestinationQueueName("KEPT");
+    header.setEncoding(1);
+    header.setCharacterSet(2);
+    header.setFormat("OLD     ");
+    const std::string recordBefore = recordOf(header);
+
+    EXPECT_FALSE(header.pasteIn(message));
+    expectCodes(header, KVCC_FAILED, c.reason);
+    expectState(message, before);
+    if (c.reason == KVRC_INSUFFICIENT_DATA) {
+      expectCodes(message, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    } else {
+      expectCodes(message, KVCC_OK, 0);
+    }
+    EXPECT_EQ(recordOf(header), recordBefore);
+  }
+}
+
+TEST(KvoDlh, ReadingTakesNoStorage) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  KvoMsg message;
+  load(message, filledWire() + "payload", 0, 546, "KVDEAD  ");
+  KvoDlh header;
+  bool read = false;
+  {
+    kvoi_test::FailingAllocation fail(1);
+    read = message.readItem(header);
+    EXPECT_FALSE(kvoi_test::allocationFailed());
+  }
+  EXPECT_TRUE(read);
+  EXPECT_EQ(text(message.format()), "KVSTR   ");
+  EXPECT_EQ(message.encoding(), 273);
+  EXPECT_EQ(message.characterSet(), 850);
+}
+
+struct TextField {
+  const char* name;
+  bool (KvoDlh::*set)(const char*);
+  KvoStr (KvoDlh::*get)() const;
+  unsigned offset;
+  unsigned width;
+};
+
+const TextField kTextFields[] = {
+    {"destinationQueueName", &KvoDlh::setDestinationQueueName, &KvoDlh::destinationQueueName, 12,
+     48},
+    {"destinationQueueManagerName", &KvoDlh::setDestinationQueueManagerName,
+     &KvoDlh::destinationQueueManagerName, 60, 48},
+    {"putApplicationName", &KvoDlh::setPutApplicationName, &KvoDlh::putApplicationName, 128, 28},
+    {"putDate", &KvoDlh::setPutDate, &KvoDlh::putDate, 156, 8},
+    {"putTime", &KvoDlh::setPutTime, &KvoDlh::putTime, 164, 8},
+};
+
+std::string fieldBytes(const KvoDlh& header, const TextField& field) {
+  return recordOf(header).substr(field.offset, field.width);
+}
+
+// Setters pad with NUL and cut at the width without touching the header's
+// codes; getters stop at the first NUL and drop trailing blanks.
+TEST(KvoDlh, TextFieldsPadWithNulAndTrimBlanks) {
+  for (const TextField& field : kTextFields) {
+    SCOPED_TRACE(field.name);
+    KvoDlh header;
+    const std::string full(field.width, 'N');
+
+    EXPECT_TRUE((header.*field.set)(full.c_str()));
+    EXPECT_EQ(fieldBytes(header, field), full);
+    EXPECT_EQ(text((header.*field.get)()), full);
+
+    EXPECT_TRUE((header.*field.set)((full + "XY").c_str()));
+    EXPECT_EQ(fieldBytes(header, field), full);
+    EXPECT_EQ(text((header.*field.get)()), full);
+    expectCodes(header, KVCC_OK, 0);
+
+    EXPECT_TRUE((header.*field.set)("ABC  "));
+    EXPECT_EQ(fieldBytes(header, field), "ABC  " + std::string(field.width - 5, '\0'));
+    EXPECT_EQ(text((header.*field.get)()), "ABC");
+
+    EXPECT_TRUE((header.*field.set)(nullptr));
+    EXPECT_EQ(fieldBytes(header, field), std::string(field.width, '\0'));
+    EXPECT_EQ(text((header.*field.get)()), "");
+  }
+}
+
+// Fields that another writer filled with blanks rather than NUL.
+TEST(KvoDlh, BlankPaddedFieldsFromAMessageComeBackTrimmed) {
+  for (const TextField& field : kTextFields) {
+    SCOPED_TRACE(field.name);
+    std::string wire = filledWire();
+    wire.replace(field.offset, field.width, "ABC" + std::string(field.width - 3, ' '));
+    wire.replace(116, 8, "AB      ");
+    KvoMsg message;
+    load(message, wire, 0, 546, "KVDEAD  ");
+    KvoDlh header;
+    ASSERT_TRUE(header.pasteIn(message));
+    EXPECT_EQ(text((header.*field.get)()), "ABC");
+    EXPECT_EQ(text(header.format()), "AB      ");
+    EXPECT_EQ(text(message.format()), "AB      ");
+  }
+}
+
+TEST(KvoDlh, FormatIsBlankPaddedAndKeepsItsBlanks) {
+  KvoDlh header;
+  EXPECT_TRUE(header.setFormat("AB"));
+  EXPECT_EQ(text(header.format()), "AB      ");
+  EXPECT_TRUE(header.setFormat("ABCDEFGHIJ"));
+  EXPECT_EQ(text(header.format()), "ABCDEFGH");
+  EXPECT_TRUE(header.setFormat(nullptr));
+  EXPECT_EQ(text(header.format()), "        ");
+  expectCodes(header, KVCC_OK, 0);
+}
+
+TEST(KvoDlh, CopiesCarryRecordFlagsAndCodes) {
+  KvoDlh source = filledHeader();
+  source.setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
+
+  const KvoDlh constructed(source);
+  KvoDlh assigned;
+  assigned = source;
+  for (const KvoDlh* copy : {&constructed, static_cast<const KvoDlh*>(&assigned)}) {
+    EXPECT_EQ(copy->headerFlags(), 5);
+    expectCodes(*copy, KVCC_FAILED, KVRC_FORMAT_MISMATCH);
+    EXPECT_EQ(text(copy->destinationQueueName()), "DEAD.QUEUE");
+    EXPECT_EQ(text(copy->putTime()), "17003012");
+    EXPECT_EQ(copy->putApplicationType(), 11);
+  }
+
+  KvoDlh& alias = assigned;
+  assigned = alias;
+  EXPECT_EQ(assigned.headerFlags(), 5);
+  EXPECT_EQ(text(assigned.destinationQueueManagerName()), "QM.NORTH");
+}
+
+TEST(KvoDlh, HeaderFlagsAreNotWritten) {
+  KvoDlh plain;
+  KvoDlh flagged;
+  flagged.setHeaderFlags(-1);
+  KvoMsg first;
+  KvoMsg second;
+  ASSERT_TRUE(plain.copyOut(first));
+  ASSERT_TRUE(flagged.copyOut(second));
+  EXPECT_EQ(messageData(first), messageData(second));
+}
+
+struct BufferCase {
+  const char* name;
+  unsigned bufferLength;
+  unsigned dataLength;
+  unsigned dataOffset;
+  bool fits;
+};
+
+// An application buffer must hold the header and all of the data; one that
+// cannot fails with 6113 before anything changes, also when the data pointer
+// leaves room for the record alone.
+const BufferCase kBuffers[] = {
+    {"eight bytes", 8, 0, 0, false},
+    {"record exactly", kRecordLength, 0, 0, true},
+    {"record and data exactly", kRecordLength + 10, 10, 0, true},
+    {"record and data exactly, pointer at end", kRecordLength + 10, 10, 10, true},
+    {"one byte short, pointer at start", kRecordLength + 9, 10, 0, false},
+    {"one byte short, pointer in the middle", kRecordLength + 9, 10, 4, false},
+    {"one byte short, pointer at end", kRecordLength + 9, 10, 10, false},
+};
+
+TEST(KvoDlh, ApplicationBufferMustHoldHeaderAndData) {
+  for (const BufferCase& c : kBuffers) {
+    SCOPED_TRACE(c.name);
+    std::string buffer(c.bufferLength, '\0');
+    KvoMsg message;
+    ASSERT_TRUE(message.useEmptyBuffer(&buffer[0], c.bufferLength));
+    load(message, std::string("0123456789").substr(0, c.dataLength), c.dataOffset, 273, "MYDATA  ");
+    const MessageState before = stateOf(message);
+    KvoDlh header;
+
+    const bool written = message.writeItem(header);
+    EXPECT_EQ(written, c.fits);
+    if (c.fits) {
+      expectCodes(message, KVCC_OK, 0);
+      EXPECT_EQ(message.messageLength(), kRecordLength + c.dataLength);
+      EXPECT_EQ(messageData(message).substr(kRecordLength), before.data);
+      EXPECT_EQ(text(header.format()), "MYDATA  ");
+      continue;
+    }
+    expectCodes(header, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    expectCodes(message, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    expectState(message, before);
+    EXPECT_EQ(text(header.format()), "        ");
+    EXPECT_EQ(header.encoding(), 546);
+    EXPECT_EQ(header.characterSet(), 0);
+  }
+}
+
+// Fails each allocation of a write in turn: the buffer growing and the saved
+// copy of the data. Every failure is 2071 with message and header as they were.
+TEST(KvoDlh, EveryStorageFailureLeavesMessageAndHeaderAsTheyWere) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  const std::string data(300, 'd');
+  long failures = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KvoMsg message;
+    load(message, data, 100, 273, "MYDATA  ");
+    const MessageState before = stateOf(message);
+    KvoDlh header;
+    bool written = false;
+    bool failed = false;
+    {
+      kvoi_test::FailingAllocation fail(n);
+      written = message.writeItem(header);
+      failed = kvoi_test::allocationFailed();
+    }
+    if (!failed) {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(messageData(message).substr(kRecordLength), data);
+      break;
+    }
+    ++failures;
+    if (n == 2) {
+      // Room was made; it is the saved copy that found no storage.
+      EXPECT_GE(message.bufferLength(), kRecordLength + data.size());
+    }
+    EXPECT_FALSE(written);
+    expectCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    expectCodes(message, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    expectState(message, before);
+    EXPECT_EQ(text(header.format()), "        ");
+    EXPECT_EQ(header.encoding(), 546);
+    EXPECT_EQ(header.characterSet(), 0);
+    ASSERT_LT(n, 10);
+  }
+  EXPECT_EQ(failures, 2);
+}
+
+} // namespace
