@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <kvoi/kvodlh.hpp>
+#include <kvoi/kvomsg.hpp>
+#include <kvoi/kvostr.hpp>
+
+// A chain of headers is built from the inside out and read by the application
+// from the outside in: it looks at the format that the message shows and reads
+// the item of that kind, until the format names application data.
+
+namespace {
+
+std::string text(const KvoStr& string) {
+  const char* characters = string;
+  return characters != nullptr ? characters : "";
+}
+
+KvoDlh deadLetter(const char* queue, const char* queueManager, long putApplicationType,
+                  const char* putApplicationName, const char* putDate, const char* putTime) {
+  KvoDlh header;
+  header.setDestinationQueueName(queue);
+  header.setDestinationQueueManagerName(queueManager);
+  header.setPutApplicationType(putApplicationType);
+  header.setPutApplicationName(putApplicationName);
+  header.setPutDate(putDate);
+  header.setPutTime(putTime);
+  return header;
+}
+
+void expectSameDeadLetter(const KvoDlh& read, const KvoDlh& written) {
+  EXPECT_EQ(text(read.destinationQueueName()), text(written.destinationQueueName()));
+  EXPECT_EQ(text(read.destinationQueueManagerName()), text(written.destinationQueueManagerName()));
+  EXPECT_EQ(read.putApplicationType(), written.putApplicationType());
+  EXPECT_EQ(text(read.putApplicationName()), text(written.putApplicationName()));
+  EXPECT_EQ(text(read.putDate()), text(written.putDate()));
+  EXPECT_EQ(text(read.putTime()), text(written.putTime()));
+  EXPECT_EQ(text(read.format()), text(written.format()));
+  EXPECT_EQ(read.encoding(), written.encoding());
+  EXPECT_EQ(read.characterSet(), written.characterSet());
+}
+
+TEST(Chain, HeadersAreReadOutermostFirstBackToTheApplicationData) {
+  KvoMsg message;
+  KvoStr payload("order 4711: 3 crates");
+  ASSERT_TRUE(message.writeItem(payload));
+  // The application's text is in another character set and encoding; the
+  // chain must carry that description to its end.
+  message.setEncoding(273);
+  message.setCharacterSet(850);
+
+  KvoDlh first = deadLetter("ORDERS.IN", "QM.SOUTH", 6, "orderentry", "20261222", "09150000");
+  KvoDlh second = deadLetter("ORDERS.RETRY", "QM.NORTH", 11, "retrier", "20261223", "10300000");
+  ASSERT_TRUE(message.writeItem(first));
+  ASSERT_TRUE(message.writeItem(second));
+  ASSERT_TRUE(message.setDataOffset(0));
+
+  std::vector<KvoDlh> deadLetters;
+  KvoStr received;
+  bool atApplicationData = false;
+  while (!atApplicationData) {
+    if (message.formatIs("KVDEAD  ")) {
+      KvoDlh header;
+      ASSERT_TRUE(message.readItem(header));
+      deadLetters.push_back(header);
+    } else if (message.formatIs("KVSTR   ")) {
+      ASSERT_TRUE(message.readItem(received));
+      atApplicationData = true;
+    } else {
+      FAIL() << "no item for the format \"" << text(message.format()) << "\"";
+    }
+  }
+
+  ASSERT_EQ(deadLetters.size(), 2u);
+  expectSameDeadLetter(deadLetters[0], second);
+  expectSameDeadLetter(deadLetters[1], first);
+  EXPECT_EQ(text(deadLetters[0].format()), "KVDEAD  ");
+  EXPECT_EQ(text(deadLetters[1].format()), "KVSTR   ");
+  EXPECT_EQ(text(received), "order 4711: 3 crates");
+  EXPECT_EQ(text(message.format()), "KVSTR   ");
+  EXPECT_EQ(message.encoding(), 273);
+  EXPECT_EQ(message.characterSet(), 850);
+  EXPECT_EQ(message.dataLength(), 0u);
+}
+
+} // namespace
