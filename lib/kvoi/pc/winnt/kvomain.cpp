@@ -1,1 +1,99 @@
-// The DLL entry routine.
+// The DLL entry routine of the Windows build: a per-thread flag in a
+// thread-local slot, the thread-end counter and heap trimming at every N-th
+// thread end.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+
+#include "../kvomain.hpp"
+
+namespace {
+
+// The run-time library as this entry routine needs it. The MinGW run time
+// initialises itself before the entry routine sees a process attach and shuts
+// itself down after the routine has seen the process detach, and it frees its
+// own per-thread data when a thread ends. So starting, stopping and ending a
+// thread ask nothing of it here; they stay named steps so that the entry
+// routine keeps its order should a run time need them. The one real duty is
+// trimming, which _heapmin does: it gives free heap memory back to the system.
+void startRunTime() {}
+void stopRunTime() {}
+// Only the run time's own clean-up of the ending thread: the thread is in the
+// middle of ending already, so nothing here may end or exit it.
+void endRunTimeThread() {}
+void trimHeap() { _heapmin(); }
+
+// The flag that marks a thread started while the library was loaded.
+void* const startedFlag = reinterpret_cast<void*>(1);
+
+// Plain process-wide state: the loader delivers the notifications one at a time.
+DWORD threadFlagIndex = TLS_OUT_OF_INDEXES;
+KvoMainState state;
+
+void processAttach() {
+  startRunTime();
+  // The library has no static initialisers to run.
+  threadFlagIndex = TlsAlloc();
+  state.start(std::getenv("KVR_RT_HEAPMIN"));
+}
+
+void threadAttach() { TlsSetValue(threadFlagIndex, startedFlag); }
+
+// Threads that existed before the load have no flag, but their ends count too.
+void threadDetach() {
+  const bool started = TlsGetValue(threadFlagIndex) == startedFlag;
+  if (started) {
+    TlsSetValue(threadFlagIndex, nullptr);
+    endRunTimeThread();
+  }
+  if (state.threadEnded(started)) {
+    trimHeap();
+    state.heapTrimmed();
+  }
+}
+
+void processDetach() {
+  TlsFree(threadFlagIndex);
+  threadFlagIndex = TLS_OUT_OF_INDEXES;
+  // The library has no static finalisers to run, whether or not the process
+  // is ending.
+  stopRunTime();
+}
+
+} // namespace
+
+// Reports success for every notification, known or not: start-up has no failure
+// to report (a slot that could not be had leaves every thread unflagged).
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  switch (reason) {
+  case DLL_PROCESS_ATTACH:
+    processAttach();
+    break;
+  case DLL_THREAD_ATTACH:
+    threadAttach();
+    break;
+  case DLL_THREAD_DETACH:
+    threadDetach();
+    break;
+  case DLL_PROCESS_DETACH:
+    processDetach();
+    break;
+  default:
+    break;
+  }
+  return TRUE;
+}
+
+void kvoMainCounts(KvoMainCounts* counts) {
+  if (counts != nullptr) {
+    *counts = state.counts(threadFlagIndex);
+  }
+}
+
+long kvoMainThreadFlag() { return TlsGetValue(threadFlagIndex) == startedFlag ? 1 : 0; }

@@ -1,0 +1,107 @@
+#ifndef KVOI_PC_KVOMAIN_HPP
+#define KVOI_PC_KVOMAIN_HPP
+
+// Internal, not installed: the thread-end counting and heap-trim rules that the
+// entry routines of every platform share, and the interface through which tests
+// read an entry routine's state.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#include "../kvoexp.hpp"
+
+// The heap is trimmed after this many thread ends unless "KVR_RT_HEAPMIN" says otherwise.
+constexpr std::uint32_t kvoDefaultHeapTrimInterval = 100;
+
+// The heap-trim interval that a value of "KVR_RT_HEAPMIN" gives; null stands for
+// an unset variable and gives the default.
+//
+// The number is read as atol reads it (leading white space, an optional sign,
+// decimal digits; anything else ends it) and taken as unsigned 32-bit, so a
+// negative value becomes a very long interval. It is converted in 64 bits, so
+// that the width of long (32 bits on Windows, 64 on Linux) cannot change the
+// result and an out-of-range number is not undefined: a number beyond the
+// 32-bit range gives the longest interval, 4294967295.
+//
+// An interval of 0 (the text "0", or text that does not start with a number)
+// would divide the thread-end counter by zero. It keeps the default instead of
+// switching trimming off: the value cannot tell a deliberate "0" from a typing
+// error, and an unusable setting should behave like no setting. A long interval
+// (a large number, or -1) turns trimming practically off for those who want it.
+inline std::uint32_t kvoHeapTrimInterval(const char* value) {
+  if (value == nullptr) {
+    return kvoDefaultHeapTrimInterval;
+  }
+  const long long number = std::strtoll(value, nullptr, 10);
+  constexpr long long lowest = -2147483647LL - 1;
+  constexpr long long highest = 4294967295LL;
+  if (number < lowest || number > highest) {
+    return 4294967295u;
+  }
+  const auto interval = static_cast<std::uint32_t>(number);
+  return interval == 0 ? kvoDefaultHeapTrimInterval : interval;
+}
+
+// The entry routine's counts, as tests read them.
+struct KvoMainCounts {
+  std::uint32_t threadEnds;        // thread-end counter; wraps at 2^32
+  std::uint32_t heapTrimInterval;  // interval read at load
+  std::uint32_t heapTrims;         // calls of the run time's heap trim
+  std::uint32_t startedThreadEnds; // thread ends that found the thread's flag set
+  std::uint32_t threadFlagIndex;   // the thread-local slot (Windows) or key (POSIX)
+};
+
+// The process-wide state of one loaded library's entry routine. The counters
+// are atomic: Windows delivers thread ends one at a time, but POSIX runs the
+// thread-end hook on each ending thread concurrently, and tests read the counts
+// from other threads.
+class KvoMainState {
+public:
+  // Called once at load, with the value of "KVR_RT_HEAPMIN" (null when unset).
+  void start(const char* heapMin) { interval_ = kvoHeapTrimInterval(heapMin); }
+
+  // Counts one thread end (started: the thread's flag was set); true when the
+  // heap is due to be trimmed at this end, which is the case for exactly one
+  // thread end out of every interval.
+  bool threadEnded(bool started) {
+    if (started) {
+      ++startedThreadEnds_;
+    }
+    const std::uint32_t count = ++threadEnds_;
+    return count % interval_.load() == 0;
+  }
+
+  // Records one call of the run time's heap trim.
+  void heapTrimmed() { ++heapTrims_; }
+
+  // The counts, with the slot that the platform's entry routine holds.
+  KvoMainCounts counts(std::uint32_t threadFlagIndex) const {
+    return {threadEnds_.load(), interval_.load(), heapTrims_.load(), startedThreadEnds_.load(),
+            threadFlagIndex};
+  }
+
+private:
+  std::atomic<std::uint32_t> threadEnds_{0};
+  std::atomic<std::uint32_t> interval_{kvoDefaultHeapTrimInterval};
+  std::atomic<std::uint32_t> heapTrims_{0};
+  std::atomic<std::uint32_t> startedThreadEnds_{0};
+};
+
+// The test interface, exported under unmangled names so that a test can look it
+// up in each separately loaded copy of the library (GetProcAddress, dlsym).
+extern "C" {
+// Fills counts with this library's entry-routine state; nothing for null.
+KVOI_EXPORT void kvoMainCounts(KvoMainCounts* counts);
+// The calling thread's flag: 1 for a thread that started while the library was
+// loaded, 0 otherwise.
+KVOI_EXPORT long kvoMainThreadFlag();
+#if !defined(_WIN32)
+// POSIX has no thread-start notification: the calling thread announces its start
+// here and its flag becomes 1, as a Windows thread's does at DLL_THREAD_ATTACH;
+// its end is then counted.
+KVOI_EXPORT void kvoMainThreadAttach();
+#endif
+}
+
+#endif
