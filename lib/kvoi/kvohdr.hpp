@@ -9,6 +9,7 @@
 // so that a chain of headers names one item after the other.
 class KVOI_EXPORT KvoHdr : public KvoItm {
 public:
+  // Codes 0; copies and assignment carry the codes and nothing else.
   KvoHdr();
   KvoHdr(const KvoHdr& other);
   ~KvoHdr() override;

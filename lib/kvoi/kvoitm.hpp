@@ -14,6 +14,7 @@ class KvoMsg;
 // separate from the message's; KvoMsg::writeItem/readItem copy them over.
 class KVOI_EXPORT KvoItm : public KvoErr {
 public:
+  // Codes 0; copies and assignment carry the codes and nothing else.
   KvoItm();
   KvoItm(const KvoItm& other);
   ~KvoItm() override;
