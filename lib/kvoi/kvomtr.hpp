@@ -14,25 +14,35 @@
 // allocates. Inside a message the fields are bound to the message descriptor's
 // own fields for the tracker's whole life, so they are always set and the
 // tracker allocates and frees nothing. After an assignment every field is set.
+//
+// Storage that cannot be obtained leaves the field unset: the raw setters
+// and setFeedback have no way to say so; the validating setters and
+// assignment report 2071 with KVCC_FAILED.
 class KVOI_EXPORT KvoMtr : public virtual KvoErr {
 public:
   static constexpr unsigned kAccountingTokenLength = 32;
   static constexpr unsigned kIdentifierLength = 24;
 
   KvoMtr() = default;
+  // An unset tracker, then assignment.
   KvoMtr(const KvoMtr& other);
   ~KvoMtr() override;
+  // Codes copied, then all five fields: those unset in other become zero
+  // bytes (feedback 0), so every field of the target is set afterwards.
   KvoMtr& operator=(const KvoMtr& other);
 
+  // Full-width copies of the fields; empty while a field is unset.
   KvoBin accountingToken() const;
   KvoBin correlationId() const;
   KvoBin groupId() const;
   KvoBin messageId() const;
   long feedback() const;
 
-  // Raw setters copy the field's width from bytes (zero bytes for null).
+  // Raw setters copy the field's width from bytes (zero bytes for null); bytes
+  // must point at at least that many. No codes are set.
   // Validating setters take a byte string of exactly the field's width, or an
-  // empty one for zero bytes; any other length fails with 6111.
+  // empty one for zero bytes; any other length fails with 6111 and leaves the
+  // field as it was (a field never set stays unset).
   void setAccountingToken(const unsigned char* bytes);
   bool setAccountingToken(const KvoBin& bytes);
   void setCorrelationId(const unsigned char* bytes);
@@ -52,6 +62,14 @@ protected:
   void unbindFields();
 
 private:
+  // The field's storage, allocated on first use; null when it cannot be had.
+  static unsigned char* storage(unsigned char*& field, unsigned width);
+  // The raw setter's work; false when the field has no storage.
+  static bool storeBytes(unsigned char*& field, unsigned width, const unsigned char* bytes);
+  bool storeBytes(unsigned char*& field, unsigned width, const KvoBin& bytes);
+  bool storeFeedback(long feedback);
+  void freeFields();
+
   unsigned char* accountingToken_ = nullptr;
   unsigned char* correlationId_ = nullptr;
   std::int32_t* feedback_ = nullptr;
