@@ -1,1 +1,175 @@
 #include "kvomsg.hpp"
+
+#include <atomic>
+#include <cstring>
+
+#include "kvofield.hpp"
+
+namespace {
+constexpr long kNativeEncoding = 546;
+constexpr unsigned kFormatLength = sizeof(::KVMD{}.format);
+constexpr long kInitialVersion = 2;
+
+// Given to every message constructed after it was set. Atomic so that a
+// message constructed on one thread while another sets the version reads
+// either value, never a torn one; no ordering with anything else is needed.
+std::atomic<long> versionSupported{kInitialVersion};
+
+::KVMD buildDefaultDescriptor() {
+  ::KVMD descriptor;
+  std::memset(&descriptor, 0, sizeof descriptor);
+  std::memcpy(descriptor.structureId, "MD  ", sizeof descriptor.structureId);
+  descriptor.version = kInitialVersion;
+  descriptor.field12 = 8;
+  descriptor.field16 = -1;
+  descriptor.encoding = kNativeEncoding;
+  std::memset(descriptor.format, ' ', sizeof descriptor.format);
+  descriptor.field40 = -1;
+  descriptor.field44 = 2;
+  descriptor.field348 = 1;
+  descriptor.field360 = -1;
+  return descriptor;
+}
+
+// Built by the first message of the process; a function-local static is
+// initialised exactly once even when the first messages appear on several
+// threads at the same time, and it stays constant afterwards.
+const ::KVMD& defaultDescriptor() {
+  static const ::KVMD descriptor = buildDefaultDescriptor();
+  return descriptor;
+}
+
+// The text fields other than the format: the getters drop trailing blanks,
+// the setters fill with NUL.
+template <std::size_t width>
+KvoStr trimmedText(const char (&field)[width]) {
+  return kvoFieldText(field, width, true);
+}
+
+template <std::size_t width>
+bool setNulPaddedText(char (&field)[width], const char* text) {
+  return kvoSetFieldText(field, width, text, '\0');
+}
+} // namespace
+
+KvoMsg::KvoMsg() : KvoErr(), KvoCac(), KvoMtr(), descriptor_(defaultDescriptor()) {
+  bindTracker();
+  descriptor_.version = static_cast<std::int32_t>(versionSupported.load(std::memory_order_relaxed));
+}
+
+KvoMsg::KvoMsg(const KvoMsg& other) : KvoErr(), KvoCac(), KvoMtr(), descriptor_() {
+  bindTracker();
+  *this = other;
+}
+
+KvoMsg::~KvoMsg() {
+  // The tracker's fields are the descriptor's: it must not free them.
+  unbindFields();
+}
+
+void KvoMsg::bindTracker() {
+  bindFields(descriptor_.accountingToken, descriptor_.correlationId, &descriptor_.feedback,
+             descriptor_.groupId, descriptor_.messageId);
+}
+
+KvoMsg& KvoMsg::operator=(const KvoMsg& other) {
+  if (this == &other) {
+    return *this;
+  }
+  // Each part's assignment first copies other's codes into the shared pair;
+  // the pair that wins is the worst completion seen, the earliest on a tie.
+  long completion = other.completionCode();
+  long reason = other.reasonCode();
+  const auto keepWorse = [&] {
+    if (completionCode() > completion) {
+      completion = completionCode();
+      reason = reasonCode();
+    }
+  };
+  KvoCac::operator=(other);
+  keepWorse();
+  KvoMtr::operator=(other);
+  keepWorse();
+  setCodes(completion, reason);
+  descriptor_ = other.descriptor_;
+  auxiliaryValue_ = other.auxiliaryValue_;
+  return *this;
+}
+
+void KvoMsg::setVersionSupported(const long version) {
+  versionSupported.store(version, std::memory_order_relaxed);
+}
+
+KvoStr KvoMsg::format() const { return kvoFieldText(descriptor_.format, kFormatLength, false); }
+
+bool KvoMsg::formatIs(const char* name) const {
+  if (name == nullptr) {
+    return false;
+  }
+  // strncmp rather than memcmp: a name shorter than 8 characters is compared
+  // up to its terminator and never read beyond it. For the 8-character names
+  // that callers pass, both compare the same 8 bytes.
+  return std::strncmp(descriptor_.format, name, kFormatLength) == 0;
+}
+
+bool KvoMsg::setFormat(const char* format) {
+  return kvoSetFieldText(descriptor_.format, kFormatLength, format, ' ');
+}
+
+KvoStr KvoMsg::applicationIdData() const { return trimmedText(descriptor_.applicationIdData); }
+
+bool KvoMsg::setApplicationIdData(const char* text) {
+  return setNulPaddedText(descriptor_.applicationIdData, text);
+}
+
+KvoStr KvoMsg::applicationOriginData() const {
+  return trimmedText(descriptor_.applicationOriginData);
+}
+
+bool KvoMsg::setApplicationOriginData(const char* text) {
+  return setNulPaddedText(descriptor_.applicationOriginData, text);
+}
+
+KvoStr KvoMsg::putApplicationName() const { return trimmedText(descriptor_.putApplicationName); }
+
+bool KvoMsg::setPutApplicationName(const char* text) {
+  return setNulPaddedText(descriptor_.putApplicationName, text);
+}
+
+KvoStr KvoMsg::putDate() const { return trimmedText(descriptor_.putDate); }
+
+bool KvoMsg::setPutDate(const char* text) { return setNulPaddedText(descriptor_.putDate, text); }
+
+KvoStr KvoMsg::putTime() const { return trimmedText(descriptor_.putTime); }
+
+bool KvoMsg::setPutTime(const char* text) { return setNulPaddedText(descriptor_.putTime, text); }
+
+KvoStr KvoMsg::replyToQueueManagerName() const {
+  return trimmedText(descriptor_.replyToQueueManagerName);
+}
+
+bool KvoMsg::setReplyToQueueManagerName(const char* text) {
+  return setNulPaddedText(descriptor_.replyToQueueManagerName, text);
+}
+
+KvoStr KvoMsg::replyToQueueName() const { return trimmedText(descriptor_.replyToQueueName); }
+
+bool KvoMsg::setReplyToQueueName(const char* text) {
+  return setNulPaddedText(descriptor_.replyToQueueName, text);
+}
+
+KvoStr KvoMsg::userId() const { return trimmedText(descriptor_.userId); }
+
+bool KvoMsg::setUserId(const char* text) { return setNulPaddedText(descriptor_.userId, text); }
+
+bool KvoMsg::writeItem(KvoItm& item) {
+  const bool written = item.copyOut(*this);
+  takeCodes(item);
+  return written;
+}
+
+bool KvoMsg::readItem(KvoItm& item) {
+  const bool read = item.pasteIn(*this);
+  takeCodes(item);
+  return read;
+}

@@ -70,21 +70,29 @@ static_assert(offsetof(KVMD, groupId) == 324 && offsetof(KVMD, field348) == 348 
               "KVMD group fields");
 
 // A message: its descriptor together with its data buffer (KvoCac) and the
-// tracker (KvoMtr) whose fields are the descriptor's own. Buffer, tracker and
-// message share one pair of codes.
+// tracker (KvoMtr) whose fields are the descriptor's own, for the message's
+// whole life: the tracker reads and writes the descriptor and never allocates.
+// Buffer, tracker and message share one pair of codes; the message's own
+// operations set none of their own.
 //
 // A new message has an empty automatic buffer and the default descriptor
-// (format 8 blanks, encoding 546, character set 0) with the version that
+// (structure identifier "MD  ", format 8 blanks, encoding 546, character set
+// 0, text fields NUL, identifiers zero) with the version that
 // setVersionSupported last set (2 unless changed).
 class KVOI_EXPORT KvoMsg : public KvoCac, public KvoMtr {
 public:
   KvoMsg();
+  // The tracker bound to the copy's own descriptor, then assignment.
   KvoMsg(const KvoMsg& other);
   ~KvoMsg() override;
-  // Buffer, tracker, descriptor and auxiliary value; the target ends with the
-  // source's codes unless copying the buffer gave a worse completion code.
+  // Buffer, tracker, the whole descriptor and the auxiliary value. The target
+  // ends with the source's codes unless copying the buffer or the tracker gave
+  // a worse completion code (2071, 6112, or 6115 into a small application
+  // buffer); on a tie the earlier codes stay.
   KvoMsg& operator=(const KvoMsg& other);
 
+  // The descriptor version of messages constructed from now on; existing
+  // messages keep theirs. No check is made.
   static void setVersionSupported(const long version);
 
   // Record access for the layer that sends and receives the message.
@@ -100,12 +108,19 @@ public:
 
   // The 8-character format, blanks kept.
   KvoStr format() const;
-  // True when the 8 format characters equal the first 8 of name.
+  // True when the 8 format characters equal the first 8 of name; false for
+  // null. A name shorter than 8 characters is read only up to its terminator
+  // (it cannot equal a blank-padded format).
   bool formatIs(const char* name) const;
+  // Cut at 8 characters, padded with blanks; null counts as empty.
   bool setFormat(const char* format);
 
   // Text fields: getters stop at the first NUL and drop trailing blanks;
-  // setters cut at the field's width and pad with NUL.
+  // setters cut at the field's width and pad with NUL (null counts as empty).
+  // A cut text leaves the message's codes as they were. Widths: application
+  // identity data 32, application origin data 4, put application name 28,
+  // put date 8, put time 8, reply-to queue manager name 48, reply-to queue
+  // name 48, user identifier 12.
   KvoStr applicationIdData() const;
   bool setApplicationIdData(const char* text);
   KvoStr applicationOriginData() const;
@@ -126,8 +141,9 @@ public:
   long auxiliaryValue() const { return auxiliaryValue_; }
   void setAuxiliaryValue(long value) { auxiliaryValue_ = static_cast<std::int32_t>(value); }
 
-  // Write or read an item, then copy the item's codes into the message
-  // whatever the result.
+  // Write or read an item (its copyOut or pasteIn), then copy the item's
+  // codes into the message whatever the result, so that the message also
+  // shows a warning or an earlier failure that the item still holds.
   bool writeItem(KvoItm& item);
   bool readItem(KvoItm& item);
 
