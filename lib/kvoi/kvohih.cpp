@@ -1,1 +1,113 @@
 #include "kvohih.hpp"
+
+#include <cstring>
+
+#include "kvofield.hpp"
+#include "kvohdrio.hpp"
+
+namespace {
+constexpr const char* kStructureId = "HIH ";
+constexpr const char* kFormatName = "KVHLX   ";
+constexpr std::int32_t kVersion = 1;
+constexpr const char* kBlankName = "        ";
+} // namespace
+
+KvoHih::KvoHih() {
+  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  record_.version = kVersion;
+  record_.structureLength = sizeof record_;
+  setEncoding(546);
+  setCharacterSet(0);
+  setFormat(kBlankName);
+  setHeaderFlags(0);
+  // These two setters pad with NUL; a new header carries blanks instead.
+  std::memset(record_.logicalTerminalOverride, ' ', sizeof record_.logicalTerminalOverride);
+  std::memset(record_.messageFormatServicesMapName, ' ',
+              sizeof record_.messageFormatServicesMapName);
+  setReplyToFormat(kBlankName);
+  setAuthenticator(kBlankName);
+  setTransactionInstanceId(nullptr);
+  record_.firstSetting = ' ';
+  record_.secondSetting = '0';
+  record_.thirdSetting = 'C';
+  record_.reserved = ' ';
+}
+
+KvoHih::KvoHih(const KvoHih& other) : KvoHdr() { *this = other; }
+
+KvoHih::~KvoHih() = default;
+
+KvoHih& KvoHih::operator=(const KvoHih& other) {
+  if (this != &other) {
+    KvoHdr::operator=(other);
+    std::memcpy(&record_, &other.record_, sizeof record_);
+  }
+  return *this;
+}
+
+bool KvoHih::copyOut(KvoMsg& message) {
+  return kvoWriteHeader(*this, message, kFormatName, {{&record_, sizeof record_}});
+}
+
+bool KvoHih::pasteIn(KvoMsg& message) {
+  return kvoReadHeader(*this, message, kStructureId, kFormatName, &record_, sizeof record_,
+                       record_.format);
+}
+
+KvoStr KvoHih::format() const {
+  return kvoFieldText(record_.format, sizeof record_.format, false);
+}
+
+bool KvoHih::setFormat(const char* format) {
+  return kvoSetFieldText(record_.format, sizeof record_.format, format, ' ');
+}
+
+KvoStr KvoHih::logicalTerminalOverride() const {
+  return kvoFieldText(record_.logicalTerminalOverride, sizeof record_.logicalTerminalOverride,
+                      true);
+}
+
+bool KvoHih::setLogicalTerminalOverride(const char* name) {
+  return kvoSetFieldText(record_.logicalTerminalOverride, sizeof record_.logicalTerminalOverride,
+                         name, '\0');
+}
+
+KvoStr KvoHih::messageFormatServicesMapName() const {
+  return kvoFieldText(record_.messageFormatServicesMapName,
+                      sizeof record_.messageFormatServicesMapName, true);
+}
+
+bool KvoHih::setMessageFormatServicesMapName(const char* name) {
+  return kvoSetFieldText(record_.messageFormatServicesMapName,
+                         sizeof record_.messageFormatServicesMapName, name, '\0');
+}
+
+KvoStr KvoHih::replyToFormat() const {
+  return kvoFieldText(record_.replyToFormat, sizeof record_.replyToFormat, false);
+}
+
+bool KvoHih::setReplyToFormat(const char* format) {
+  return kvoSetFieldText(record_.replyToFormat, sizeof record_.replyToFormat, format, ' ');
+}
+
+KvoStr KvoHih::authenticator() const {
+  return kvoFieldText(record_.authenticator, sizeof record_.authenticator, false);
+}
+
+bool KvoHih::setAuthenticator(const char* authenticator) {
+  return kvoSetFieldText(record_.authenticator, sizeof record_.authenticator, authenticator,
+                         '\0');
+}
+
+KvoBin KvoHih::transactionInstanceId() const {
+  return kvoFieldBytes(record_.transactionInstanceId, sizeof record_.transactionInstanceId);
+}
+
+void KvoHih::setTransactionInstanceId(const unsigned char* id) {
+  kvoSetFieldBytes(record_.transactionInstanceId, sizeof record_.transactionInstanceId, id);
+}
+
+bool KvoHih::setTransactionInstanceId(const KvoBin& id) {
+  return kvoSetFieldBytes(record_.transactionInstanceId, sizeof record_.transactionInstanceId, id,
+                          *this);
+}

@@ -1,4 +1,124 @@
 #ifndef KVOI_KVOHIH_HPP
 #define KVOI_KVOHIH_HPP
 
+#include <cstddef>
+#include <cstdint>
+
+#include "kvobin.hpp"
+#include "kvohdr.hpp"
+#include "kvostr.hpp"
+
+// The transaction-database bridge header record: 84 bytes, version 1, 32-bit
+// little-endian integers, character fields without terminator when full. Its
+// encoding, character set and format describe the data behind the header; its
+// first 32 bytes are laid out as in every header that carries its own length
+// and flags. The three one-character settings and the reserved byte belong to
+// the bridge: they are defaulted and carried, never interpreted here.
+struct KVHIH {
+  char structureId[4];
+  std::int32_t version;
+  std::int32_t structureLength;
+  std::int32_t encoding;
+  std::int32_t characterSet;
+  char format[8];
+  std::int32_t flags;
+  char logicalTerminalOverride[8];
+  char messageFormatServicesMapName[8];
+  char replyToFormat[8];
+  char authenticator[8];
+  unsigned char transactionInstanceId[16];
+  char firstSetting;
+  char secondSetting;
+  char thirdSetting;
+  char reserved;
+};
+
+static_assert(sizeof(KVHIH) == 84, "KVHIH is 84 bytes");
+static_assert(offsetof(KVHIH, structureId) == 0 && offsetof(KVHIH, version) == 4 &&
+                  offsetof(KVHIH, structureLength) == 8,
+              "KVHIH header fields");
+static_assert(offsetof(KVHIH, encoding) == 12 && offsetof(KVHIH, characterSet) == 16 &&
+                  offsetof(KVHIH, format) == 20 && offsetof(KVHIH, flags) == 28,
+              "KVHIH description fields");
+static_assert(offsetof(KVHIH, logicalTerminalOverride) == 32 &&
+                  offsetof(KVHIH, messageFormatServicesMapName) == 40 &&
+                  offsetof(KVHIH, replyToFormat) == 48 && offsetof(KVHIH, authenticator) == 56,
+              "KVHIH text fields");
+static_assert(offsetof(KVHIH, transactionInstanceId) == 64 &&
+                  offsetof(KVHIH, firstSetting) == 80 && offsetof(KVHIH, secondSetting) == 81 &&
+                  offsetof(KVHIH, thirdSetting) == 82 && offsetof(KVHIH, reserved) == 83,
+              "KVHIH transaction fields");
+
+// The transaction-database bridge header: a KVHIH record, written in front of
+// the message data under the format "KVHLX   " and read back from the data
+// pointer.
+//
+// A new header holds structure id "HIH ", version 1, length 84, encoding 546,
+// character set 0, a format of 8 blanks, flags 0, blanks in the four 8-character
+// text fields, a zero transaction instance identifier, and the settings blank,
+// '0' and 'C' followed by a blank reserved byte. The header flags are the
+// record's own field, so they travel with it.
+//
+// copyOut and pasteIn follow the header marshalling shared by every header:
+// a failed copyOut leaves message and header as they were; a failed pasteIn
+// leaves the record, the message's description and its data pointer as they
+// were. A successful pasteIn replaces the whole record, settings and reserved
+// byte included. Text setters set no codes: a text cut to its field's width
+// leaves the warning 6115 in the library-wide pair, not in the header.
+class KVOI_EXPORT KvoHih : public KvoHdr {
+public:
+  KvoHih();
+  // Codes and record equal the source's.
+  KvoHih(const KvoHih& other);
+  ~KvoHih() override;
+  KvoHih& operator=(const KvoHih& other);
+
+  bool copyOut(KvoMsg& message) override;
+  bool pasteIn(KvoMsg& message) override;
+
+  long characterSet() const override { return record_.characterSet; }
+  long encoding() const override { return record_.encoding; }
+  // The 8 characters of the format field, trailing blanks kept.
+  KvoStr format() const override;
+  long headerFlags() const override { return record_.flags; }
+  void setCharacterSet(const long characterSet) override {
+    record_.characterSet = static_cast<std::int32_t>(characterSet);
+  }
+  void setEncoding(const long encoding) override {
+    record_.encoding = static_cast<std::int32_t>(encoding);
+  }
+  // Blank-padded.
+  bool setFormat(const char* format) override;
+  void setHeaderFlags(const long flags) override {
+    record_.flags = static_cast<std::int32_t>(flags);
+  }
+
+  // Text fields, 8 characters each, cut at the width; a null text counts as
+  // empty. Each setter reports the copy's result, true for these fields.
+  // Getters return the characters up to the first NUL, then:
+  // logical terminal override and map name: padded with NUL, trailing blanks
+  // dropped; reply-to format: padded with blanks, blanks kept; authenticator:
+  // padded with NUL, blanks kept (a field that arrives blank-padded comes
+  // back with its blanks).
+  KvoStr logicalTerminalOverride() const;
+  bool setLogicalTerminalOverride(const char* name);
+  KvoStr messageFormatServicesMapName() const;
+  bool setMessageFormatServicesMapName(const char* name);
+  KvoStr replyToFormat() const;
+  bool setReplyToFormat(const char* format);
+  KvoStr authenticator() const;
+  bool setAuthenticator(const char* authenticator);
+
+  // The 16 bytes of the transaction instance identifier.
+  KvoBin transactionInstanceId() const;
+  // Copies 16 bytes from id; null gives 16 zero bytes.
+  void setTransactionInstanceId(const unsigned char* id);
+  // A byte string of 16 bytes is copied, an empty one gives 16 zero bytes;
+  // any other length fails with 6111 and leaves the field as it was.
+  bool setTransactionInstanceId(const KvoBin& id);
+
+private:
+  KVHIH record_;
+};
+
 #endif

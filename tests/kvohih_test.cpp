@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include <kvoi/kvobin.hpp>
+#include <kvoi/kvohih.hpp>
+#include <kvoi/kvomsg.hpp>
+#include <kvoi/kvostr.hpp>
+
+#include "support/failing_alloc.hpp"
+#include "support/message_fixture.hpp"
+
+namespace {
+
+using kvoi_test::fillMessage;
+using kvoi_test::hasCodes;
+using kvoi_test::messageBytes;
+using kvoi_test::sameBytes;
+
+constexpr unsigned kRecordLength = 84;
+
+std::string text(const KvoStr& string) {
+  const char* characters = string;
+  return characters != nullptr ? characters : "";
+}
+
+std::string contents(const KvoBin& bytes) {
+  return bytes.dataLength() == 0
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(bytes.dataPointer()), bytes.dataLength());
+}
+
+KvoBin binOf(const std::string& bytes) {
+  return KvoBin(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+// Four bytes, least significant first, whatever the host.
+std::string le32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+const std::string kInstanceId("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\xf0",
+                              16);
+
+// The record a header writes into a new message, taken from a copy so that
+// the header's own description is not replaced by the message's.
+std::string recordOf(const KvoHih& header) {
+  KvoHih copy(header);
+  KvoMsg message;
+  EXPECT_TRUE(copy.copyOut(message));
+  return messageBytes(message);
+}
+
+// A header whose every accessible field differs from the defaults.
+KvoHih filledHeader() {
+  KvoHih header;
+  header.setLogicalTerminalOverride("LTERM01");
+  header.setMessageFormatServicesMapName("MAPORD");
+  header.setReplyToFormat("REPLY");
+  header.setAuthenticator("PW4711");
+  header.setTransactionInstanceId(binOf(kInstanceId));
+  header.setHeaderFlags(5);
+  return header;
+}
+
+TEST(KvoHih, NewHeaderIntoANewMessageWritesTheDefaultRecord) {
+  KvoMsg message;
+  KvoHih header;
+  ASSERT_TRUE(message.writeItem(header));
+  EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+  EXPECT_TRUE(hasCodes(message, KVCC_OK, 0));
+
+  const std::string expected = "HIH " + le32(1) + le32(84) + le32(546) + le32(0) + "        " +
+                               le32(0) + std::string(32, ' ') + std::string(16, '\0') + " 0C ";
+  ASSERT_EQ(expected.size(), kRecordLength);
+  ASSERT_EQ(message.messageLength(), kRecordLength);
+  EXPECT_TRUE(sameBytes(message.bufferPointer(), expected.data(), kRecordLength));
+  EXPECT_EQ(message.dataOffset(), kRecordLength);
+  EXPECT_EQ(text(message.format()), "KVHLX   ");
+  EXPECT_EQ(message.encoding(), 546);
+  EXPECT_EQ(message.characterSet(), 0);
+}
+
+TEST(KvoHih, NewHeaderGettersShowTheDefaults) {
+  const KvoHih header;
+  EXPECT_EQ(text(header.format()), "        ");
+  EXPECT_EQ(header.encoding(), 546);
+  EXPECT_EQ(header.characterSet(), 0);
+  EXPECT_EQ(header.headerFlags(), 0);
+  // The blanks of the first two fields are trimmed, those of the others kept.
+  EXPECT_EQ(text(header.logicalTerminalOverride()), "");
+  EXPECT_EQ(text(header.messageFormatServicesMapName()), "");
+  EXPECT_EQ(text(header.replyToFormat()), "        ");
+  EXPECT_EQ(text(header.authenticator()), "        ");
+  EXPECT_EQ(contents(header.transactionInstanceId()), std::string(16, '\0'));
+}
+
+// Unlike the dead-letter header's, these flags are a record field and travel.
+TEST(KvoHih, DescriptionAndFlagsTravelAtTheirOffsets) {
+  KvoMsg message;
+  fillMessage(message, "payload", "KVSTR   ", 273, 850);
+  KvoHih header;
+  header.setHeaderFlags(-2);
+  ASSERT_TRUE(header.copyOut(message));
+
+  const std::string data = messageBytes(message);
+  ASSERT_EQ(data.size(), kRecordLength + 7);
+  EXPECT_EQ(data.substr(12, 4), le32(273));
+  EXPECT_EQ(data.substr(16, 4), le32(850));
+  EXPECT_EQ(data.substr(20, 8), "KVSTR   ");
+  EXPECT_EQ(data.substr(28, 4), le32(0xFFFFFFFEu));
+  EXPECT_EQ(data.substr(kRecordLength), "payload");
+}
+
+struct TextField {
+  const char* name;
+  bool (KvoHih::*set)(const char*);
+  KvoStr (KvoHih::*get)() const;
+  unsigned offset;
+  char pad;
+  // What the getter returns after the setter got "ABC", and after it got null.
+  const char* afterThreeLetters;
+  const char* afterNull;
+  // What the getter returns when a message carries "ABC" and five blanks.
+  const char* fromBlankPaddedMessage;
+};
+
+// Each field has its own pad character and trimming.
+const TextField kTextFields[] = {
+    {"format", &KvoHih::setFormat, &KvoHih::format, 20, ' ', "ABC     ", "        ", "ABC     "},
+    {"logicalTerminalOverride", &KvoHih::setLogicalTerminalOverride,
+     &KvoHih::logicalTerminalOverride, 32, '\0', "ABC", "", "ABC"},
+    {"messageFormatServicesMapName", &KvoHih::setMessageFormatServicesMapName,
+     &KvoHih::messageFormatServicesMapName, 40, '\0', "ABC", "", "ABC"},
+    {"replyToFormat", &KvoHih::setReplyToFormat, &KvoHih::replyToFormat, 48, ' ', "ABC     ",
+     "        ", "ABC     "},
+    {"authenticator", &KvoHih::setAuthenticator, &KvoHih::authenticator, 56, '\0', "ABC", "",
+     "ABC     "},
+};
+
+TEST(KvoHih, TextFieldsPadAndTrimEachByItsOwnRule) {
+  for (const TextField& field : kTextFields) {
+    SCOPED_TRACE(field.name);
+    // copyOut replaces the format field with the message's format, so only
+    // the other fields can be seen in the record as their setters left them.
+    const bool travelsAsSet = field.offset != 20;
+    KvoHih header;
+
+    EXPECT_TRUE((header.*field.set)("ABC"));
+    EXPECT_EQ(text((header.*field.get)()), field.afterThreeLetters);
+    if (travelsAsSet) {
+      EXPECT_EQ(recordOf(header).substr(field.offset, 8), "ABC" + std::string(5, field.pad));
+    }
+
+    EXPECT_TRUE((header.*field.set)(nullptr));
+    EXPECT_EQ(text((header.*field.get)()), field.afterNull);
+    if (travelsAsSet) {
+      EXPECT_EQ(recordOf(header).substr(field.offset, 8), std::string(8, field.pad));
+    }
+
+    // A longer text is cut at the width; the warning is not the header's.
+    EXPECT_TRUE((header.*field.set)("ABCDEFGHIJ"));
+    EXPECT_EQ(text((header.*field.get)()), "ABCDEFGH");
+    if (travelsAsSet) {
+      EXPECT_EQ(recordOf(header).substr(field.offset, 8), "ABCDEFGH");
+    }
+    EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+  }
+}
+
+TEST(KvoHih, TextFieldsArrivingBlankPaddedComeBackByTheirRule) {
+  for (const TextField& field : kTextFields) {
+    SCOPED_TRACE(field.name);
+    std::string wire = recordOf(filledHeader());
+    wire.replace(field.offset, 8, "ABC     ");
+    KvoMsg message;
+    fillMessage(message, wire, "KVHLX   ");
+    KvoHih header;
+    ASSERT_TRUE(header.pasteIn(message));
+    EXPECT_EQ(text((header.*field.get)()), field.fromBlankPaddedMessage);
+  }
+}
+
+struct IdCase {
+  const char* name;
+  std::string bytes;
+  bool accepted;
+  std::string stored;
+};
+
+const IdCase kIdCases[] = {
+    {"sixteen bytes", kInstanceId, true, kInstanceId},
+    {"sixteen zero bytes", std::string(16, '\0'), true, std::string(16, '\0')},
+    {"empty", "", true, std::string(16, '\0')},
+    {"fifteen bytes", kInstanceId.substr(0, 15), false, std::string(16, 'k')},
+    {"seventeen bytes", kInstanceId + "x", false, std::string(16, 'k')},
+    {"one byte", "x", false, std::string(16, 'k')},
+};
+
+TEST(KvoHih, TransactionInstanceIdFromAByteStringMustBeSixteenBytesOrEmpty) {
+  for (const IdCase& c : kIdCases) {
+    SCOPED_TRACE(c.name);
+    KvoHih header;
+    ASSERT_TRUE(header.setTransactionInstanceId(binOf(std::string(16, 'k'))));
+
+    EXPECT_EQ(header.setTransactionInstanceId(binOf(c.bytes)), c.accepted);
+    if (c.accepted) {
+      EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+    } else {
+      EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
+    }
+    EXPECT_EQ(contents(header.transactionInstanceId()), c.stored);
+    EXPECT_EQ(recordOf(header).substr(64, 16), c.stored);
+  }
+}
+
+TEST(KvoHih, TransactionInstanceIdFromRawBytesTakesSixteenOfThem) {
+  KvoHih header;
+  const std::string longer = kInstanceId + "beyond";
+  header.setTransactionInstanceId(reinterpret_cast<const unsigned char*>(longer.data()));
+  EXPECT_EQ(contents(header.transactionInstanceId()), kInstanceId);
+  EXPECT_EQ(recordOf(header).substr(64, 16), kInstanceId);
+
+  header.setTransactionInstanceId(static_cast<const unsigned char*>(nullptr));
+  EXPECT_EQ(contents(header.transactionInstanceId()), std::string(16, '\0'));
+  EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+}
+
+TEST(KvoHih, RoundTripGivesBackEveryFieldAndTheDescription) {
+  KvoMsg message;
+  fillMessage(message, "payload", "KVSTR   ", 273, 850);
+  KvoHih written = filledHeader();
+  ASSERT_TRUE(message.writeItem(written));
+  ASSERT_TRUE(message.setDataOffset(0));
+
+  KvoHih read;
+  ASSERT_TRUE(message.readItem(read));
+  EXPECT_TRUE(hasCodes(read, KVCC_OK, 0));
+  EXPECT_EQ(message.dataOffset(), kRecordLength);
+  EXPECT_EQ(text(message.format()), "KVSTR   ");
+  EXPECT_EQ(message.encoding(), 273);
+  EXPECT_EQ(message.characterSet(), 850);
+
+  EXPECT_EQ(text(read.format()), "KVSTR   ");
+  EXPECT_EQ(read.encoding(), 273);
+  EXPECT_EQ(read.characterSet(), 850);
+  EXPECT_EQ(read.headerFlags(), 5);
+  EXPECT_EQ(text(read.logicalTerminalOverride()), "LTERM01");
+  EXPECT_EQ(text(read.messageFormatServicesMapName()), "MAPORD");
+  EXPECT_EQ(text(read.replyToFormat()), "REPLY   ");
+  EXPECT_EQ(text(read.authenticator()), "PW4711");
+  EXPECT_EQ(contents(read.transactionInstanceId()), kInstanceId);
+}
+
+// The settings, the reserved byte, the version and the length have no
+// accessors: whatever a message brings there, pasteIn and assignment carry on
+// to the next copyOut.
+TEST(KvoHih, FieldsWithoutAccessorsTravelWithTheRecord) {
+  std::string wire = recordOf(filledHeader());
+  wire.replace(4, 4, le32(3));
+  wire.replace(8, 4, le32(99));
+  wire.replace(80, 4, "XY\x01Z");
+  KvoMsg message;
+  fillMessage(message, wire, "KVHLX   ");
+  KvoHih header;
+  ASSERT_TRUE(header.pasteIn(message));
+  EXPECT_EQ(recordOf(header), wire);
+
+  KvoHih assigned;
+  assigned = header;
+  EXPECT_EQ(recordOf(assigned), wire);
+}
+
+struct ReadCase {
+  const char* name;
+  const char* structureId;
+  unsigned bytesLeft;
+  long encoding;
+  const char* format;
+  long reason;
+};
+
+const ReadCase kFailedReads[] = {
+    {"three bytes left", "HIH ", 3, 546, "KVHLX   ", KVRC_STRUCTURE_ID_MISMATCH},
+    {"work information header id", "WIH ", kRecordLength, 546, "KVHLX   ",
+     KVRC_STRUCTURE_ID_MISMATCH},
+    {"foreign encoding", "HIH ", kRecordLength, 273, "KVHLX   ", KVRC_ENCODING_NOT_NATIVE},
+    {"work information header format", "HIH ", kRecordLength, 546, "KVHWIH  ",
+     KVRC_FORMAT_MISMATCH},
+    {"one byte short", "HIH ", kRecordLength - 1, 546, "KVHLX   ", KVRC_INSUFFICIENT_DATA},
+};
+
+// A failed read leaves the header's record, the message's description and
+// its data pointer as they were.
+TEST(KvoHih, FailedReadsChangeNothing) {
+  for (const ReadCase& c : kFailedReads) {
+    SCOPED_TRACE(c.name);
+    std::string wire = recordOf(filledHeader());
+    wire.replace(0, 4, c.structureId);
+    KvoMsg message;
+    fillMessage(message, "ab" + wire.substr(0, c.bytesLeft), c.format, c.encoding, 850);
+    ASSERT_TRUE(message.setDataOffset(2));
+
+    KvoHih header;
+    header.setAuthenticator("KEPT");
+    const std::string before = recordOf(header);
+
+    EXPECT_FALSE(header.pasteIn(message));
+    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, c.reason));
+    EXPECT_EQ(recordOf(header), before);
+    EXPECT_EQ(message.dataOffset(), 2u);
+    EXPECT_EQ(text(message.format()), c.format);
+    EXPECT_EQ(message.encoding(), c.encoding);
+    EXPECT_EQ(message.characterSet(), 850);
+  }
+}
+
+TEST(KvoHih, CopiesCarryRecordAndCodes) {
+  KvoHih source = filledHeader();
+  source.setCodes(KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH);
+  const std::string record = recordOf(source);
+
+  const KvoHih constructed(source);
+  KvoHih assigned;
+  assigned = source;
+  for (const KvoHih* copy : {&constructed, static_cast<const KvoHih*>(&assigned)}) {
+    EXPECT_TRUE(hasCodes(*copy, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
+    EXPECT_EQ(recordOf(*copy), record);
+  }
+
+  KvoHih& alias = assigned;
+  assigned = alias;
+  EXPECT_EQ(recordOf(assigned), record);
+}
+
+// When the message cannot make room or the data cannot be saved, the header
+// fails with 2071 and neither it nor the message changes.
+TEST(KvoHih, StorageFailuresLeaveMessageAndHeaderAsTheyWere) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  const std::string data(300, 'd');
+  long failures = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 10);
+    KvoMsg message;
+    fillMessage(message, data, "MYDATA  ", 273, 850);
+    KvoHih header;
+    bool written = false;
+    bool failed = false;
+    {
+      kvoi_test::FailingAllocation fail(n);
+      written = message.writeItem(header);
+      failed = kvoi_test::allocationFailed();
+    }
+    if (!failed) {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
+      break;
+    }
+    ++failures;
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
+    EXPECT_EQ(messageBytes(message), data);
+    EXPECT_EQ(text(message.format()), "MYDATA  ");
+    EXPECT_EQ(message.encoding(), 273);
+    EXPECT_EQ(text(header.format()), "        ");
+    EXPECT_EQ(header.encoding(), 546);
+  }
+  EXPECT_GT(failures, 0);
+}
+
+} // namespace
