@@ -12,7 +12,16 @@ std::atomic<long> counted{0};
 std::atomic<bool> failed{false};
 } // namespace
 
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+// Weak where the platform allows it: a sanitizer run time that links its own
+// allocator statically (clang's) then wins, and the tests that need injected
+// failures skip instead of the link failing on two definitions.
+#if defined(_WIN32)
+#define KVOI_TEST_REPLACEMENT
+#else
+#define KVOI_TEST_REPLACEMENT __attribute__((weak))
+#endif
+
+KVOI_TEST_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   const long n = target.load();
   if (n > 0) {
     if (counted.fetch_add(1) + 1 == n) {
