@@ -1,1 +1,85 @@
 #include "kvowih.hpp"
+
+#include <cstring>
+
+#include "kvofield.hpp"
+#include "kvohdrio.hpp"
+
+namespace {
+constexpr const char* kStructureId = "WIH ";
+constexpr const char* kFormatName = "KVHWIH  ";
+constexpr std::int32_t kVersion = 1;
+} // namespace
+
+KvoWih::KvoWih() {
+  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  record_.version = kVersion;
+  record_.structureLength = sizeof record_;
+  setEncoding(546);
+  setCharacterSet(0);
+  setFormat("        ");
+  setHeaderFlags(0);
+  setServiceName(nullptr);
+  setServiceStep(nullptr);
+  setMessageToken(nullptr);
+  // Until a pasteIn or an assignment brings other bytes, the reserved field
+  // travels as NUL bytes, so that a new header always writes the same record.
+  std::memset(record_.reserved, 0, sizeof record_.reserved);
+}
+
+KvoWih::KvoWih(const KvoWih& other) : KvoHdr() { *this = other; }
+
+KvoWih::~KvoWih() = default;
+
+KvoWih& KvoWih::operator=(const KvoWih& other) {
+  if (this != &other) {
+    KvoHdr::operator=(other);
+    std::memcpy(&record_, &other.record_, sizeof record_);
+  }
+  return *this;
+}
+
+bool KvoWih::copyOut(KvoMsg& message) {
+  return kvoWriteHeader(*this, message, kFormatName, {{&record_, sizeof record_}});
+}
+
+bool KvoWih::pasteIn(KvoMsg& message) {
+  return kvoReadHeader(*this, message, kStructureId, kFormatName, &record_, sizeof record_,
+                       record_.format);
+}
+
+KvoStr KvoWih::format() const {
+  return kvoFieldText(record_.format, sizeof record_.format, false);
+}
+
+bool KvoWih::setFormat(const char* format) {
+  return kvoSetFieldText(record_.format, sizeof record_.format, format, ' ');
+}
+
+KvoStr KvoWih::serviceName() const {
+  return kvoFieldText(record_.serviceName, sizeof record_.serviceName, false);
+}
+
+bool KvoWih::setServiceName(const char* name) {
+  return kvoSetFieldText(record_.serviceName, sizeof record_.serviceName, name, ' ');
+}
+
+KvoStr KvoWih::serviceStep() const {
+  return kvoFieldText(record_.serviceStep, sizeof record_.serviceStep, false);
+}
+
+bool KvoWih::setServiceStep(const char* step) {
+  return kvoSetFieldText(record_.serviceStep, sizeof record_.serviceStep, step, ' ');
+}
+
+KvoBin KvoWih::messageToken() const {
+  return kvoFieldBytes(record_.messageToken, sizeof record_.messageToken);
+}
+
+void KvoWih::setMessageToken(const unsigned char* token) {
+  kvoSetFieldBytes(record_.messageToken, sizeof record_.messageToken, token);
+}
+
+bool KvoWih::setMessageToken(const KvoBin& token) {
+  return kvoSetFieldBytes(record_.messageToken, sizeof record_.messageToken, token, *this);
+}

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include <kvoi/kvobin.hpp>
+#include <kvoi/kvomsg.hpp>
+#include <kvoi/kvostr.hpp>
+#include <kvoi/kvowih.hpp>
+
+#include "support/failing_alloc.hpp"
+#include "support/message_fixture.hpp"
+
+namespace {
+
+using kvoi_test::fillMessage;
+using kvoi_test::hasCodes;
+using kvoi_test::messageBytes;
+using kvoi_test::sameBytes;
+
+constexpr unsigned kRecordLength = 120;
+constexpr unsigned kReservedOffset = 88;
+
+std::string text(const KvoStr& string) {
+  const char* characters = string;
+  return characters != nullptr ? characters : "";
+}
+
+std::string contents(const KvoBin& bytes) {
+  return bytes.dataLength() == 0
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(bytes.dataPointer()), bytes.dataLength());
+}
+
+KvoBin binOf(const std::string& bytes) {
+  return KvoBin(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+// Four bytes, least significant first, whatever the host.
+std::string le32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+const std::string kToken("\xf1\x00\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xff", 16);
+
+// 32 bytes that are neither NUL nor blank, as another writer may leave them.
+std::string foreignReserved() {
+  std::string bytes(32, '\0');
+  for (unsigned i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(0x80 + i);
+  }
+  return bytes;
+}
+
+// The record a header writes into a new message, taken from a copy so that
+// the header's own description is not replaced by the message's.
+std::string recordOf(const KvoWih& header) {
+  KvoWih copy(header);
+  KvoMsg message;
+  EXPECT_TRUE(copy.copyOut(message));
+  return messageBytes(message);
+}
+
+KvoWih filledHeader() {
+  KvoWih header;
+  header.setServiceName("ORDERS");
+  header.setServiceStep("CHECK");
+  header.setMessageToken(binOf(kToken));
+  header.setHeaderFlags(3);
+  return header;
+}
+
+// The reserved bytes of a new header are NUL until a message or another
+// header brings others.
+TEST(KvoWih, NewHeaderIntoANewMessageWritesTheDefaultRecord) {
+  KvoMsg message;
+  KvoWih header;
+  ASSERT_TRUE(message.writeItem(header));
+  EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+  EXPECT_TRUE(hasCodes(message, KVCC_OK, 0));
+
+  const std::string expected = "WIH " + le32(1) + le32(120) + le32(546) + le32(0) + "        " +
+                               le32(0) + std::string(40, ' ') + std::string(48, '\0');
+  ASSERT_EQ(expected.size(), kRecordLength);
+  ASSERT_EQ(message.messageLength(), kRecordLength);
+  EXPECT_TRUE(sameBytes(message.bufferPointer(), expected.data(), kRecordLength));
+  EXPECT_EQ(message.dataOffset(), kRecordLength);
+  EXPECT_EQ(text(message.format()), "KVHWIH  ");
+  EXPECT_EQ(message.encoding(), 546);
+  EXPECT_EQ(message.characterSet(), 0);
+
+  EXPECT_EQ(text(header.serviceName()), std::string(32, ' '));
+  EXPECT_EQ(text(header.serviceStep()), std::string(8, ' '));
+  EXPECT_EQ(contents(header.messageToken()), std::string(16, '\0'));
+  EXPECT_EQ(header.headerFlags(), 0);
+}
+
+TEST(KvoWih, DescriptionAndFlagsTravelAtTheirOffsets) {
+  KvoMsg message;
+  fillMessage(message, "payload", "KVSTR   ", 273, 850);
+  KvoWih header;
+  header.setHeaderFlags(0x10);
+  ASSERT_TRUE(header.copyOut(message));
+
+  const std::string data = messageBytes(message);
+  ASSERT_EQ(data.size(), kRecordLength + 7);
+  EXPECT_EQ(data.substr(12, 4), le32(273));
+  EXPECT_EQ(data.substr(16, 4), le32(850));
+  EXPECT_EQ(data.substr(20, 8), "KVSTR   ");
+  EXPECT_EQ(data.substr(28, 4), le32(0x10));
+  EXPECT_EQ(data.substr(kRecordLength), "payload");
+}
+
+struct TextField {
+  const char* name;
+  bool (KvoWih::*set)(const char*);
+  KvoStr (KvoWih::*get)() const;
+  unsigned offset;
+  unsigned width;
+};
+
+// Every field pads with blanks and no getter removes them.
+const TextField kTextFields[] = {
+    {"format", &KvoWih::setFormat, &KvoWih::format, 20, 8},
+    {"serviceName", &KvoWih::setServiceName, &KvoWih::serviceName, 32, 32},
+    {"serviceStep", &KvoWih::setServiceStep, &KvoWih::serviceStep, 64, 8},
+};
+
+struct TextCase {
+  const char* name;
+  const char* given;
+  // The field's first characters; blanks fill the rest of the width.
+  std::string stored;
+};
+
+const TextCase kTexts[] = {
+    {"five letters", "ABCDE", "ABCDE"},
+    {"empty", "", ""},
+    {"null", nullptr, ""},
+    {"forty characters", "0123456789012345678901234567890123456789",
+     "0123456789012345678901234567890123456789"},
+};
+
+TEST(KvoWih, TextFieldsPadWithBlanksAndKeepThem) {
+  for (const TextField& field : kTextFields) {
+    for (const TextCase& c : kTexts) {
+      SCOPED_TRACE(std::string(field.name) + ", " + c.name);
+      std::string stored = c.stored.substr(0, field.width);
+      stored.resize(field.width, ' ');
+      KvoWih header;
+
+      EXPECT_TRUE((header.*field.set)(c.given));
+      EXPECT_EQ(text((header.*field.get)()), stored);
+      // copyOut replaces the format field with the message's format.
+      if (field.offset != 20) {
+        EXPECT_EQ(recordOf(header).substr(field.offset, field.width), stored);
+      }
+      EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+    }
+  }
+}
+
+// The getters stop at the first NUL that another writer may have left.
+TEST(KvoWih, TextFieldsFromAMessageEndAtTheFirstNul) {
+  for (const TextField& field : kTextFields) {
+    SCOPED_TRACE(field.name);
+    std::string wire = recordOf(filledHeader());
+    wire.replace(field.offset, 4, std::string("AB\0C", 4));
+    KvoMsg message;
+    fillMessage(message, wire, "KVHWIH  ");
+    KvoWih header;
+    ASSERT_TRUE(header.pasteIn(message));
+    EXPECT_EQ(text((header.*field.get)()), "AB");
+  }
+}
+
+struct TokenCase {
+  const char* name;
+  std::string bytes;
+  bool accepted;
+  std::string stored;
+};
+
+const TokenCase kTokenCases[] = {
+    {"sixteen bytes", kToken, true, kToken},
+    {"empty", "", true, std::string(16, '\0')},
+    {"fifteen bytes", kToken.substr(0, 15), false, std::string(16, 'k')},
+    {"seventeen bytes", kToken + "x", false, std::string(16, 'k')},
+};
+
+TEST(KvoWih, MessageTokenFromAByteStringMustBeSixteenBytesOrEmpty) {
+  for (const TokenCase& c : kTokenCases) {
+    SCOPED_TRACE(c.name);
+    KvoWih header;
+    ASSERT_TRUE(header.setMessageToken(binOf(std::string(16, 'k'))));
+
+    EXPECT_EQ(header.setMessageToken(binOf(c.bytes)), c.accepted);
+    if (c.accepted) {
+      EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+    } else {
+      EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
+    }
+    EXPECT_EQ(contents(header.messageToken()), c.stored);
+    EXPECT_EQ(recordOf(header).substr(72, 16), c.stored);
+  }
+}
+
+TEST(KvoWih, MessageTokenFromRawBytesTakesSixteenOfThem) {
+  KvoWih header;
+  const std::string longer = kToken + "beyond";
+  header.setMessageToken(reinterpret_cast<const unsigned char*>(longer.data()));
+  EXPECT_EQ(contents(header.messageToken()), kToken);
+  EXPECT_EQ(recordOf(header).substr(72, 16), kToken);
+
+  header.setMessageToken(static_cast<const unsigned char*>(nullptr));
+  EXPECT_EQ(contents(header.messageToken()), std::string(16, '\0'));
+  EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
+}
+
+TEST(KvoWih, RoundTripGivesBackEveryFieldAndTheDescription) {
+  KvoMsg message;
+  fillMessage(message, "payload", "KVSTR   ", 273, 850);
+  KvoWih written = filledHeader();
+  ASSERT_TRUE(message.writeItem(written));
+  ASSERT_TRUE(message.setDataOffset(0));
+
+  KvoWih read;
+  ASSERT_TRUE(message.readItem(read));
+  EXPECT_TRUE(hasCodes(read, KVCC_OK, 0));
+  EXPECT_EQ(message.dataOffset(), kRecordLength);
+  EXPECT_EQ(text(message.format()), "KVSTR   ");
+  EXPECT_EQ(message.encoding(), 273);
+  EXPECT_EQ(message.characterSet(), 850);
+
+  EXPECT_EQ(text(read.format()), "KVSTR   ");
+  EXPECT_EQ(read.encoding(), 273);
+  EXPECT_EQ(read.characterSet(), 850);
+  EXPECT_EQ(read.headerFlags(), 3);
+  EXPECT_EQ(text(read.serviceName()), "ORDERS" + std::string(26, ' '));
+  EXPECT_EQ(text(read.serviceStep()), "CHECK   ");
+  EXPECT_EQ(contents(read.messageToken()), kToken);
+}
+
+// The reserved bytes, the version and the length have no accessors: whatever
+// a message brings there, pasteIn, copies and assignment carry on to the next
+// copyOut, also in front of other data.
+TEST(KvoWih, ReservedBytesFromAMessageAreWrittenAgainUnchanged) {
+  std::string wire = recordOf(filledHeader());
+  wire.replace(4, 4, le32(2));
+  wire.replace(8, 4, le32(200));
+  wire.replace(kReservedOffset, 32, foreignReserved());
+  KvoMsg message;
+  fillMessage(message, wire + "payload", "KVHWIH  ");
+  KvoWih header;
+  ASSERT_TRUE(header.pasteIn(message));
+
+  EXPECT_EQ(recordOf(header), wire);
+  const KvoWih constructed(header);
+  EXPECT_EQ(recordOf(constructed), wire);
+  KvoWih assigned;
+  assigned = header;
+  EXPECT_EQ(recordOf(assigned), wire);
+
+  KvoMsg other;
+  fillMessage(other, "data", "KVSTR   ", 273, 850);
+  ASSERT_TRUE(header.copyOut(other));
+  EXPECT_EQ(messageBytes(other).substr(kReservedOffset, 32), foreignReserved());
+}
+
+struct ReadCase {
+  const char* name;
+  const char* structureId;
+  unsigned bytesLeft;
+  long encoding;
+  const char* format;
+  long reason;
+};
+
+const ReadCase kFailedReads[] = {
+    {"three bytes left", "WIH ", 3, 546, "KVHWIH  ", KVRC_STRUCTURE_ID_MISMATCH},
+    {"bridge header id", "HIH ", kRecordLength, 546, "KVHWIH  ", KVRC_STRUCTURE_ID_MISMATCH},
+    {"foreign encoding", "WIH ", kRecordLength, 273, "KVHWIH  ", KVRC_ENCODING_NOT_NATIVE},
+    {"bridge header format", "WIH ", kRecordLength, 546, "KVHLX   ", KVRC_FORMAT_MISMATCH},
+    {"the length of the bridge header", "WIH ", 84, 546, "KVHWIH  ", KVRC_INSUFFICIENT_DATA},
+};
+
+// A failed read leaves the header's record, the message's description and
+// its data pointer as they were.
+TEST(KvoWih, FailedReadsChangeNothing) {
+  for (const ReadCase& c : kFailedReads) {
+    SCOPED_TRACE(c.name);
+    std::string wire = recordOf(filledHeader());
+    wire.replace(0, 4, c.structureId);
+    KvoMsg message;
+    fillMessage(message, "ab" + wire.substr(0, c.bytesLeft), c.format, c.encoding, 850);
+    ASSERT_TRUE(message.setDataOffset(2));
+
+    KvoWih header;
+    header.setServiceStep("KEPT");
+    const std::string before = recordOf(header);
+
+    EXPECT_FALSE(header.pasteIn(message));
+    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, c.reason));
+    EXPECT_EQ(recordOf(header), before);
+    EXPECT_EQ(message.dataOffset(), 2u);
+    EXPECT_EQ(text(message.format()), c.format);
+    EXPECT_EQ(message.encoding(), c.encoding);
+    EXPECT_EQ(message.characterSet(), 850);
+  }
+}
+
+TEST(KvoWih, CopiesCarryCodesAndSelfAssignmentChangesNothing) {
+  KvoWih source = filledHeader();
+  source.setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
+  const std::string record = recordOf(source);
+
+  KvoWih assigned;
+  assigned = source;
+  EXPECT_TRUE(hasCodes(assigned, KVCC_FAILED, KVRC_FORMAT_MISMATCH));
+  EXPECT_TRUE(hasCodes(KvoWih(source), KVCC_FAILED, KVRC_FORMAT_MISMATCH));
+
+  KvoWih& alias = assigned;
+  assigned = alias;
+  EXPECT_EQ(recordOf(assigned), record);
+  EXPECT_TRUE(hasCodes(assigned, KVCC_FAILED, KVRC_FORMAT_MISMATCH));
+}
+
+// An application buffer without room for the header and all of the data
+// fails with 6113 before anything changes.
+TEST(KvoWih, ApplicationBufferWithoutRoomLeavesMessageAndHeaderAsTheyWere) {
+  const std::string data = "payload";
+  std::string buffer(kRecordLength + data.size() - 1, '\0');
+  KvoMsg supplied;
+  ASSERT_TRUE(supplied.useEmptyBuffer(&buffer[0], static_cast<unsigned>(buffer.size())));
+  fillMessage(supplied, data, "MYDATA  ", 273, 850);
+  KvoWih header;
+  EXPECT_FALSE(supplied.writeItem(header));
+  EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
+  EXPECT_EQ(messageBytes(supplied), data);
+  EXPECT_EQ(text(supplied.format()), "MYDATA  ");
+  EXPECT_EQ(text(header.format()), "        ");
+}
+
+// A storage failure, in the buffer or in the saved copy of the data, fails
+// with 2071 and leaves no change behind.
+TEST(KvoWih, StorageFailuresLeaveMessageAndHeaderAsTheyWere) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  const std::string data(300, 'd');
+  long failures = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 10);
+    KvoMsg message;
+    fillMessage(message, data, "MYDATA  ", 273, 850);
+    KvoWih header;
+    bool written = false;
+    bool failed = false;
+    {
+      kvoi_test::FailingAllocation fail(n);
+      written = message.writeItem(header);
+      failed = kvoi_test::allocationFailed();
+    }
+    if (!failed) {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
+      break;
+    }
+    ++failures;
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
+    EXPECT_EQ(messageBytes(message), data);
+    EXPECT_EQ(text(message.format()), "MYDATA  ");
+    EXPECT_EQ(text(header.format()), "        ");
+  }
+  EXPECT_GT(failures, 0);
+}
+
+} // namespace
