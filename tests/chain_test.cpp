@@ -4,8 +4,10 @@
 #include <vector>
 
 #include <kvoi/kvodlh.hpp>
+#include <kvoi/kvohih.hpp>
 #include <kvoi/kvomsg.hpp>
 #include <kvoi/kvostr.hpp>
+#include <kvoi/kvowih.hpp>
 
 // A chain of headers is built from the inside out and read by the application
 // from the outside in: it looks at the format that the message shows and reads
@@ -78,6 +80,82 @@ TEST(Chain, HeadersAreReadOutermostFirstBackToTheApplicationData) {
   expectSameDeadLetter(deadLetters[1], first);
   EXPECT_EQ(text(deadLetters[0].format()), "KVDEAD  ");
   EXPECT_EQ(text(deadLetters[1].format()), "KVSTR   ");
+  EXPECT_EQ(text(received), "order 4711: 3 crates");
+  EXPECT_EQ(text(message.format()), "KVSTR   ");
+  EXPECT_EQ(message.encoding(), 273);
+  EXPECT_EQ(message.characterSet(), 850);
+  EXPECT_EQ(message.dataLength(), 0u);
+}
+
+// One header of every class over a string: each goes in front of the one
+// before, and reading by the format that the message shows meets them in the
+// opposite order, every format field naming the item inside it.
+TEST(Chain, EveryHeaderClassOverAStringIsReadBackInOrder) {
+  KvoMsg message;
+  KvoStr payload("order 4711: 3 crates");
+  ASSERT_TRUE(message.writeItem(payload));
+  message.setEncoding(273);
+  message.setCharacterSet(850);
+
+  KvoDlh dead = deadLetter("ORDERS.IN", "QM.SOUTH", 6, "orderentry", "20261222", "09150000");
+  KvoHih bridge;
+  bridge.setLogicalTerminalOverride("LTERM01");
+  KvoWih work;
+  work.setServiceName("ORDERS");
+  work.setHeaderFlags(2);
+  // Innermost first.
+  KvoHdr* const written[] = {&dead, &bridge, &work};
+  for (KvoHdr* header : written) {
+    ASSERT_TRUE(message.writeItem(*header));
+  }
+
+  const char* const data = message.bufferPointer();
+  ASSERT_EQ(message.messageLength(), 120u + 84u + 172u + 20u);
+  EXPECT_EQ(std::string(data, 4), "WIH ");
+  EXPECT_EQ(std::string(data + 120, 4), "HIH ");
+  EXPECT_EQ(std::string(data + 120 + 84, 4), "DLH ");
+  EXPECT_EQ(std::string(data + 120 + 84 + 172, 20), "order 4711: 3 crates");
+
+  KvoDlh readDeadLetter;
+  KvoHih readBridge;
+  KvoWih readWork;
+  struct Reader {
+    const char* format;
+    KvoHdr* header;
+  };
+  const Reader readers[] = {
+      {"KVDEAD  ", &readDeadLetter}, {"KVHLX   ", &readBridge}, {"KVHWIH  ", &readWork}};
+  ASSERT_TRUE(message.setDataOffset(0));
+  std::vector<std::string> formatsRead;
+  while (!message.formatIs("KVSTR   ")) {
+    ASSERT_LT(formatsRead.size(), 10u);
+    const Reader* reader = nullptr;
+    for (const Reader& candidate : readers) {
+      if (message.formatIs(candidate.format)) {
+        reader = &candidate;
+      }
+    }
+    ASSERT_NE(reader, nullptr) << "no header for the format \"" << text(message.format()) << "\"";
+    formatsRead.push_back(reader->format);
+    ASSERT_TRUE(message.readItem(*reader->header));
+  }
+  KvoStr received;
+  ASSERT_TRUE(message.readItem(received));
+
+  EXPECT_EQ(formatsRead, (std::vector<std::string>{"KVHWIH  ", "KVHLX   ", "KVDEAD  "}));
+  EXPECT_EQ(text(readWork.format()), "KVHLX   ");
+  EXPECT_EQ(text(readBridge.format()), "KVDEAD  ");
+  EXPECT_EQ(text(readDeadLetter.format()), "KVSTR   ");
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.format);
+    const bool inner = reader.header == &readDeadLetter;
+    EXPECT_EQ(reader.header->encoding(), inner ? 273 : 546);
+    EXPECT_EQ(reader.header->characterSet(), inner ? 850 : 0);
+  }
+  expectSameDeadLetter(readDeadLetter, dead);
+  EXPECT_EQ(text(readBridge.logicalTerminalOverride()), "LTERM01");
+  EXPECT_EQ(text(readWork.serviceName()), "ORDERS" + std::string(26, ' '));
+  EXPECT_EQ(readWork.headerFlags(), 2);
   EXPECT_EQ(text(received), "order 4711: 3 crates");
   EXPECT_EQ(text(message.format()), "KVSTR   ");
   EXPECT_EQ(message.encoding(), 273);
