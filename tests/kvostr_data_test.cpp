@@ -352,6 +352,7 @@ TEST(KvoStrData, StorageFailureWhileAppendingEmptiesTheString) {
     long completion;
   } cases[] = {
       {"bytes", [](KvoStr& s) { return s.pasteIn("xyz", 3); }, KVCC_FAILED},
+      {"from bytes", [](KvoStr& s) { s = KvoStr("xyz", 3); return false; }, KVCC_FAILED},
       {"double", [](KvoStr& s) { return s.pasteIn(1.5, "%f"); }, KVCC_WARNING},
       {"long number text", [](KvoStr& s) { return s.pasteIn(1e300, "%f"); }, KVCC_WARNING},
       {"long", [](KvoStr& s) { return s.pasteIn(7L); }, KVCC_WARNING},
@@ -380,6 +381,19 @@ TEST(KvoStrData, StorageFailureWhileAppendingEmptiesTheString) {
     expectCodes(string, c.completion, KVRC_OUT_OF_STORAGE);
     EXPECT_EQ(string.storage(), 0u);
   }
+}
+
+TEST(KvoStrData, WritingToABufferThatCannotGrowTakesTheMessagesCodes) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  KvoMsg message;
+  KvoStr string("hello");
+  {
+    kvoi_test::FailingAllocation fail(1);
+    EXPECT_FALSE(string.copyOut(message));
+  }
+  expectCodes(string, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+  EXPECT_EQ(text(string), "hello");
+  EXPECT_EQ(message.messageLength(), 0u);
 }
 
 TEST(KvoStrData, StorageFailureWhileReadingLeavesTheData) {
