@@ -28,6 +28,22 @@
 // attach (or load hook), its own state and its own reading of "KVR_RT_HEAPMIN".
 // The copy's state is read through its test interface.
 
+// Each copy registers the same globals as the library that the executable
+// links; AddressSanitizer's one-definition check would take that for a
+// violation, so it is off in this executable.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVOI_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVOI_TEST_ASAN 1
+#endif
+#endif
+#if defined(KVOI_TEST_ASAN)
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "detect_odr_violation=0";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
