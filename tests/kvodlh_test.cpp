@@ -461,8 +461,9 @@ TEST(KvoDlh, ApplicationBufferMustHoldHeaderAndData) {
   }
 }
 
-// Fails each allocation of a write in turn: the buffer growing and the saved
-// copy of the data. Every failure is 2071 with message and header as they were.
+// Fails each allocation of a write in turn: a write that must grow the buffer
+// obtains the grown buffer and nothing else. The failure is 2071 with message
+// and header as they were.
 TEST(KvoDlh, EveryStorageFailureLeavesMessageAndHeaderAsTheyWere) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
   const std::string data(300, 'd');
@@ -486,10 +487,6 @@ TEST(KvoDlh, EveryStorageFailureLeavesMessageAndHeaderAsTheyWere) {
       break;
     }
     ++failures;
-    if (n == 2) {
-      // Room was made; it is the saved copy that found no storage.
-      EXPECT_GE(message.bufferLength(), kRecordLength + data.size());
-    }
     EXPECT_FALSE(written);
     expectCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     expectCodes(message, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
@@ -499,7 +496,7 @@ TEST(KvoDlh, EveryStorageFailureLeavesMessageAndHeaderAsTheyWere) {
     EXPECT_EQ(header.characterSet(), 0);
     ASSERT_LT(n, 10);
   }
-  EXPECT_EQ(failures, 2);
+  EXPECT_EQ(failures, 1);
 }
 
 } // namespace

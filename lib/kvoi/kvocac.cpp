@@ -8,6 +8,14 @@ namespace {
 constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
 
 unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
+
+// The length an automatic buffer of bufferLength bytes grows to when it must
+// hold need bytes (need <= kMaxLength): at least doubled, so that a run of
+// writes costs amortised constant time per byte.
+unsigned grownLength(unsigned bufferLength, std::uint64_t need) {
+  const std::uint64_t doubled = std::uint64_t(bufferLength) * 2;
+  return static_cast<unsigned>((doubled > need && doubled <= kMaxLength) ? doubled : need);
+}
 } // namespace
 
 KvoCac::KvoCac(const KvoCac& other) : KvoErr() { *this = other; }
@@ -61,9 +69,43 @@ bool KvoCac::moreBytes(const unsigned int length) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
-  const std::uint64_t doubled = std::uint64_t(bufferLength_) * 2;
-  const std::uint64_t target = (doubled > need && doubled <= kMaxLength) ? doubled : need;
-  return resizeBuffer(static_cast<unsigned>(target));
+  return resizeBuffer(grownLength(bufferLength_, need));
+}
+
+bool KvoCac::makeRoomInFront(const unsigned int length) {
+  const std::uint64_t need = std::uint64_t(length) + messageLength_;
+  if (need <= bufferLength_) {
+    if (length > 0 && messageLength_ > 0) {
+      std::memmove(buffer_ + length, buffer_, messageLength_);
+    }
+  } else {
+    if (!automatic_) {
+      setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+      return false;
+    }
+    if (need > kMaxLength) {
+      setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+      return false;
+    }
+    // Growing through resizeBuffer would copy the data to the front of the new
+    // buffer and then move it again; placing it behind the room at once keeps
+    // a grow to one pass over the data.
+    const unsigned grown = grownLength(bufferLength_, need);
+    char* fresh = new (std::nothrow) char[grown];
+    if (fresh == nullptr) {
+      setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+      return false;
+    }
+    if (messageLength_ > 0) {
+      std::memcpy(fresh + length, buffer_, messageLength_);
+    }
+    freeAutomaticBuffer();
+    buffer_ = fresh;
+    bufferLength_ = grown;
+  }
+  messageLength_ = static_cast<unsigned>(need);
+  dataOffset_ = 0;
+  return true;
 }
 
 bool KvoCac::read(const unsigned int length, char*& buffer) {

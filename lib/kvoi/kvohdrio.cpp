@@ -23,6 +23,14 @@ struct FormatName {
 };
 } // namespace
 
+// Reaches the one buffer operation that only the header marshalling uses.
+class KvoHdrIo {
+public:
+  static bool makeRoomInFront(KvoCac& buffer, unsigned length) {
+    return buffer.makeRoomInFront(length);
+  }
+};
+
 bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
                     std::initializer_list<KvoHdrPiece> pieces) {
   std::uint64_t headerLength = 0;
@@ -39,17 +47,11 @@ bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
                     message.automaticBuffer() ? KVRC_OUT_OF_STORAGE : KVRC_BUFFER_TOO_SMALL);
     return false;
   }
-  if (!message.moreBytes(static_cast<unsigned>(total - message.dataOffset()))) {
+  // The data moves once, whatever the data pointer: in place behind the room
+  // for the header, or straight behind it into the grown buffer. No copy of
+  // it is set aside, so a prepend needs no storage beyond the buffer itself.
+  if (!KvoHdrIo::makeRoomInFront(message, static_cast<unsigned>(headerLength))) {
     header.takeCodes(message);
-    return false;
-  }
-
-  // The whole message data, whatever the data pointer. A copy that could not
-  // obtain storage holds less than the message; writing it back would lose
-  // the rest, so the header fails while nothing has changed yet.
-  const KvoCac saved(message);
-  if (saved.messageLength() != message.messageLength()) {
-    header.setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
 
@@ -60,16 +62,18 @@ bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
   message.setCharacterSet(0);
   message.setFormat(format);
 
-  message.clearMessage();
   bool written = true;
   for (const KvoHdrPiece& piece : pieces) {
     written = written && message.write(piece.length, static_cast<const char*>(piece.bytes));
   }
-  written = written && message.write(saved.messageLength(), saved.bufferPointer());
   if (!written) {
+    // Only a piece with a length and no bytes fails here. The data behind the
+    // room is no longer whole, so the message ends behind the pieces written.
+    message.setMessageLength(message.dataOffset());
     header.takeCodes(message);
     return false;
   }
+  message.setDataOffset(message.messageLength());
   return true;
 }
 

@@ -43,11 +43,12 @@ struct KvoHdrPiece {
 // Room for the header and all of the message data is made before anything
 // changes, so a buffer that cannot hold them both fails with the message's
 // codes (6113 for an application buffer, 2071 when an automatic buffer cannot
-// grow) and leaves message, data pointer and header as they were; so does a
-// copy of the message data that cannot obtain storage (2071 on the header).
-// A buffer grown before such a failure stays grown. On success the data
-// pointer and the message length stand at the end of the data and the
-// header's codes are left as they were.
+// grow) and leaves message, data pointer and header as they were. The data is
+// moved once and never copied aside: in place when the buffer has room, else
+// into the grown buffer (one allocation, as moreBytes would grow it for the
+// header and the data together). On success the data pointer and the message
+// length stand at the end of the data and the header's codes are left as
+// they were.
 KVOI_EXPORT bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
                                 std::initializer_list<KvoHdrPiece> pieces);
 
