@@ -1,1 +1,99 @@
 #include "kvogmo2.hpp"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "kvofield.hpp"
+#include "kvogmorec.hpp"
+
+namespace {
+constexpr long kStorageVersion = 3;
+constexpr unsigned kMessageTokenLength = sizeof(::KVGMO{}.messageToken);
+
+// Atomic so that an object constructed while another thread sets the version
+// reads either value, never a torn one; no other ordering is needed.
+std::atomic<long> versionSupported{3};
+} // namespace
+
+KvoGmo3::KvoGmo3() : KvoErr() { allocateRecord(); }
+
+// The record starts from the initial values so that it is defined even when
+// the source has no record to copy.
+KvoGmo3::KvoGmo3(const KvoGmo3& other) : KvoErr() {
+  allocateRecord();
+  *this = other;
+}
+
+KvoGmo3::~KvoGmo3() { delete[] record_; }
+
+KvoGmo3& KvoGmo3::operator=(const KvoGmo3& other) {
+  if (this == &other) {
+    return *this;
+  }
+  KvoErr::operator=(other);
+  if (!hasRecord()) {
+    return *this;
+  }
+  if (other.record_ != nullptr) {
+    std::memcpy(record_, other.record_, KVGMO_VERSION_3_LENGTH);
+  }
+  return *this;
+}
+
+void KvoGmo3::allocateRecord() {
+  record_ = new (std::nothrow)::KVGMO[1];
+  if (record_ == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return;
+  }
+  storageVersion_ = kStorageVersion;
+  std::memcpy(record_, &kvoGmoDefaultRecord(), KVGMO_VERSION_3_LENGTH);
+  record_->version = static_cast<std::int32_t>(versionSupported.load(std::memory_order_relaxed));
+}
+
+bool KvoGmo3::hasRecord() {
+  if (record_ == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  return true;
+}
+
+KvoStr KvoGmo3::resolvedQueueName() const {
+  if (record_ == nullptr) {
+    return KvoStr();
+  }
+  return kvoFieldText(record_->resolvedQueueName, sizeof record_->resolvedQueueName, true);
+}
+
+bool KvoGmo3::syncPointParticipation() const {
+  return record_ != nullptr && kvoGmoParticipates(record_->options);
+}
+
+void KvoGmo3::setSyncPointParticipation(const unsigned char participation) {
+  if (hasRecord()) {
+    record_->options = kvoGmoWithParticipation(record_->options, participation != 0);
+  }
+}
+
+KvoBin KvoGmo3::messageToken() const {
+  if (record_ == nullptr) {
+    return KvoBin();
+  }
+  return kvoFieldBytes(record_->messageToken, kMessageTokenLength);
+}
+
+void KvoGmo3::setMessageToken(const unsigned char* token) {
+  if (hasRecord()) {
+    kvoSetFieldBytes(record_->messageToken, kMessageTokenLength, token);
+  }
+}
+
+bool KvoGmo3::setMessageToken(const KvoBin& token) {
+  return hasRecord() && kvoSetFieldBytes(record_->messageToken, kMessageTokenLength, token, *this);
+}
+
+void KvoGmo3::setVersionSupported(const long version) {
+  versionSupported.store(version, std::memory_order_relaxed);
+}
