@@ -13,22 +13,27 @@
 // are the platform's pointers.
 //
 // Where addresses are 32 bits wide the record is 1648 bytes and every field
-// lies at the offset in its name or comment. On a 64-bit platform the fields
-// up to receiveExitCount (offset 1512) keep their offsets; four alignment
-// bytes follow at 1516, and from there each field keeps its order but moves:
+// lies at the offset that the static_asserts below state (an unnamed field is
+// named after that offset). On a 64-bit platform the fields up to
+// receiveExitCount (offset 1512) keep their offsets; four alignment bytes
+// follow at 1516, and from there each field keeps its order but moves:
 //
-//   field          32-bit  64-bit       field          32-bit  64-bit
-//   field1516        1516    1520       field1544        1544    1576
-//   field1520        1520    1528       field1548        1548    1580
-//   sendExitNameArray 1524   1536       field1552        1552    1584
-//   sendUserDataArray 1528   1544       field1556        1556    1588
-//   receiveExitNameArray 1532 1552      field1560        1560    1592
-//   receiveUserDataArray 1536 1560      field1564        1564    1600
-//   field1540        1540    1568       field1568        1568    1608
-//                                       field1608        1608    1648
+//   field                   32-bit  64-bit
+//   field1516                 1516    1520
+//   field1520                 1520    1528
+//   sendExitNameArray         1524    1536
+//   sendUserDataArray         1528    1544
+//   receiveExitNameArray      1532    1552
+//   receiveUserDataArray      1536    1560
+//   field1540                 1540    1568
+//   field1544 .. field1556    1544    1576 .. 1588
+//   field1560                 1560    1592
+//   field1564                 1564    1600
+//   field1568 (40 bytes)      1568    1608
+//   field1608 (40 bytes)      1608    1648
 //
 // and the record is 1688 bytes. structureLength holds sizeof(KVCD) on either
-// platform. The fields named after their (32-bit) offset belong to the queue
+// platform. The fields named after their offset belong to the queue
 // manager's interface: this library only gives them their initial value and
 // copies them.
 struct KVCD {
