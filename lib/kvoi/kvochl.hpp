@@ -26,7 +26,10 @@
 //   receiveExitNameArray      1532    1552
 //   receiveUserDataArray      1536    1560
 //   field1540                 1540    1568
-//   field1544 .. field1556    1544    1576 .. 1588
+//   field1544                 1544    1576
+//   field1548                 1548    1580
+//   field1552                 1552    1584
+//   field1556                 1556    1588
 //   field1560                 1560    1592
 //   field1564                 1564    1600
 //   field1568 (40 bytes)      1568    1608
