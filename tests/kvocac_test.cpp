@@ -287,8 +287,10 @@ TEST(KvoCac, StorageFailureLeavesTheBufferAsItWas) {
     kvoi_test::FailingAllocation fail(1);
     target = buffer;
   }
-  expectCodes(target, KVCC_WARNING, KVRC_DATA_TRUNCATED);
-  EXPECT_LE(target.dataOffset(), target.messageLength());
+  // A buffer that cannot grow is a storage failure, not a truncation, and
+  // the target keeps the (empty) message it had.
+  expectCodes(target, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+  expectState(target, 0, 0, 0);
 }
 
 } // namespace

@@ -363,9 +363,10 @@ TEST(KvoMsg, StorageFailureOfTheBufferDuringAssignment) {
     target = source;
     EXPECT_TRUE(kvoi_test::allocationFailed());
   }
-  // The buffer could not be made, so the data were cut to nothing.
-  EXPECT_TRUE(hasCodes(target, KVCC_WARNING, KVRC_DATA_TRUNCATED));
-  EXPECT_EQ(target.messageLength(), 3u);
+  // The buffer could not be made: a storage failure, and the target keeps
+  // the (empty) data it had.
+  EXPECT_TRUE(hasCodes(target, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
+  EXPECT_EQ(target.messageLength(), 0u);
   EXPECT_TRUE(sameBytes(target.KVMD(), source.KVMD(), 364));
 }
 

@@ -34,8 +34,12 @@ KvoCac& KvoCac::operator=(const KvoCac& other) {
     return *this;
   }
   KvoErr::operator=(other);
-  if (bufferLength_ < other.messageLength_ && automatic_) {
-    resizeBuffer(other.messageLength_);
+  // An automatic buffer that cannot grow is a storage failure, not a
+  // truncation: the target keeps its 2071 and its own message, rather than a
+  // warning over a part of the source's data.
+  if (bufferLength_ < other.messageLength_ && automatic_ &&
+      !resizeBuffer(other.messageLength_)) {
+    return *this;
   }
   if (bufferLength_ < other.messageLength_) {
     setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);

@@ -21,7 +21,8 @@ public:
   KvoCac(const KvoCac& other);
   ~KvoCac() override;
   // Copies codes, message data and data offset. A target whose application
-  // buffer is too small keeps what fits and gets the warning 6115.
+  // buffer is too small keeps what fits and gets the warning 6115; one whose
+  // automatic buffer cannot grow keeps its own message and gets 2071.
   KvoCac& operator=(const KvoCac& other);
 
   bool clearMessage();
