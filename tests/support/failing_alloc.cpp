@@ -10,6 +10,7 @@ namespace {
 std::atomic<long> target{0};
 std::atomic<long> counted{0};
 std::atomic<bool> failed{false};
+thread_local int uncounted = 0;
 } // namespace
 
 // Weak where the platform allows it: a sanitizer run time that links its own
@@ -23,7 +24,7 @@ std::atomic<bool> failed{false};
 
 KVOI_TEST_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   const long n = target.load();
-  if (n > 0) {
+  if (n > 0 && uncounted == 0) {
     if (counted.fetch_add(1) + 1 == n) {
       failed = true;
       return nullptr;
@@ -46,6 +47,10 @@ void failNthAllocation(long n) {
 }
 
 long allocationsCounted() { return counted.load(); }
+
+UncountedAllocations::UncountedAllocations() { ++uncounted; }
+
+UncountedAllocations::~UncountedAllocations() { --uncounted; }
 
 bool allocationFailed() { return failed.load(); }
 

@@ -18,6 +18,17 @@ long allocationsCounted();
 // Whether the armed failure has happened.
 bool allocationFailed();
 
+// Leaves the allocations that this thread makes during its scope out of the
+// count, so that none of them fails: for checks between the operations under
+// test, which must not move the armed failure.
+class UncountedAllocations {
+public:
+  UncountedAllocations();
+  ~UncountedAllocations();
+  UncountedAllocations(const UncountedAllocations&) = delete;
+  UncountedAllocations& operator=(const UncountedAllocations&) = delete;
+};
+
 // Arms a failure for its scope and disarms it at the end.
 class FailingAllocation {
 public:
