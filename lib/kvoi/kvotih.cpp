@@ -1,1 +1,228 @@
 #include "kvotih.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "kvobytes.hpp"
+#include "kvofield.hpp"
+#include "kvohdrio.hpp"
+#include "kvomsg.hpp"
+
+namespace {
+constexpr const char* kStructureId = "TIH ";
+constexpr const char* kFormatName = "KVTXRN  ";
+constexpr std::int32_t kHighestVersion = 2;
+constexpr unsigned kVersion1Length = offsetof(KVTIH, cursorPosition);
+constexpr unsigned kVersion2Length = sizeof(KVTIH);
+// The structure id and the version: the first piece of a read.
+constexpr unsigned kIdentityLength = offsetof(KVTIH, structureLength);
+
+static_assert(kVersion1Length == 164, "a version-1 header is 164 bytes");
+
+// The bytes that a header of this version occupies, 0 for a version that is
+// not supported.
+unsigned recordLength(long version) {
+  switch (version) {
+  case 1:
+    return kVersion1Length;
+  case 2:
+    return kVersion2Length;
+  default:
+    return 0;
+  }
+}
+
+// All of the library's storage comes from the nothrow array form.
+KVTIH* newRecord() { return new (std::nothrow) KVTIH[1]; }
+} // namespace
+
+KvoTih::KvoTih() : highestVersion_(kHighestVersion), record_(newRecord()) {
+  if (!haveRecord()) {
+    return;
+  }
+  std::memset(record_, 0, sizeof *record_);
+  std::memcpy(record_->structureId, kStructureId, sizeof record_->structureId);
+  record_->version = kHighestVersion;
+  record_->structureLength = kVersion2Length;
+  setEncoding(546);
+  setCharacterSet(0);
+  setFormat("        ");
+  record_->UOWControl = 273;
+  record_->getWaitInterval = -2;
+  record_->linkType = 1;
+  record_->outputDataLength = -1;
+  setFacilityToken(nullptr);
+  // Every character field from the function to the last reserved one starts
+  // blank, those with setters included.
+  char* const characters = reinterpret_cast<char*>(record_) + offsetof(KVTIH, function);
+  std::memset(characters, ' ', offsetof(KVTIH, cursorPosition) - offsetof(KVTIH, function));
+}
+
+KvoTih::KvoTih(const KvoTih& other)
+    : KvoHdr(other), highestVersion_(kHighestVersion), record_(nullptr) {
+  // A copy of a header without a record has none either; it carries the
+  // source's 2071.
+  if (other.record_ == nullptr) {
+    return;
+  }
+  record_ = newRecord();
+  if (haveRecord()) {
+    std::memcpy(record_, other.record_, sizeof *record_);
+  }
+}
+
+KvoTih::~KvoTih() { delete[] record_; }
+
+KvoTih& KvoTih::operator=(const KvoTih& other) {
+  if (this == &other) {
+    return *this;
+  }
+  KvoHdr::operator=(other);
+  if (other.record_ == nullptr) {
+    delete[] record_;
+    record_ = nullptr;
+    return *this;
+  }
+  if (record_ == nullptr) {
+    record_ = newRecord();
+    if (!haveRecord()) {
+      return *this;
+    }
+  }
+  std::memcpy(record_, other.record_, sizeof *record_);
+  return *this;
+}
+
+bool KvoTih::haveRecord() {
+  if (record_ == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  return true;
+}
+
+bool KvoTih::setVersion(const long version) {
+  if (!haveRecord()) {
+    return false;
+  }
+  if (version < 1 || version > highestVersion_) {
+    setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
+    return false;
+  }
+  record_->version = static_cast<std::int32_t>(version);
+  return true;
+}
+
+bool KvoTih::copyOut(KvoMsg& message) {
+  if (!haveRecord()) {
+    return false;
+  }
+  const unsigned length = recordLength(record_->version);
+  if (length == 0) {
+    setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
+    return false;
+  }
+  return kvoWriteHeader(*this, message, kFormatName, {{record_, length}});
+}
+
+bool KvoTih::pasteIn(KvoMsg& message) {
+  if (!haveRecord() || !kvoCheckHeader(*this, message, kStructureId, kFormatName)) {
+    return false;
+  }
+  // The version that the message carries decides how much is read: the
+  // object's own would read a version-1 header with 16 bytes of whatever
+  // follows it, or leave a version-2 header's last 16 bytes behind as data.
+  // It is looked at in place, so that a version not supported is refused
+  // before anything moves. Fewer than 8 bytes carry no version; they fail at
+  // the first read below, as any short read does.
+  if (message.dataLength() >= kIdentityLength &&
+      recordLength(kvoLoad32(message.dataPointer() + offsetof(KVTIH, version))) == 0) {
+    setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
+    return false;
+  }
+
+  // Two pieces: the structure id and the version, then the rest of the length
+  // that the version gives. The first is held aside until the second has
+  // arrived, so that a failed read leaves the record as it was.
+  char identity[kIdentityLength];
+  if (!kvoReadHeaderBytes(*this, message, identity, kIdentityLength)) {
+    return false;
+  }
+  const unsigned length = recordLength(kvoLoad32(identity + offsetof(KVTIH, version)));
+  char* const rest = reinterpret_cast<char*>(record_) + kIdentityLength;
+  if (!kvoReadHeaderBytes(*this, message, rest, length - kIdentityLength)) {
+    message.setDataOffset(message.dataOffset() - kIdentityLength);
+    return false;
+  }
+  std::memcpy(record_, identity, kIdentityLength);
+  kvoHandOnDescription(*this, record_->format, message);
+  return true;
+}
+
+template <std::size_t Width>
+KvoStr KvoTih::text(const char (KVTIH::*field)[Width]) const {
+  return record_ != nullptr ? kvoFieldText(record_->*field, Width, false) : KvoStr();
+}
+
+template <std::size_t Width>
+bool KvoTih::setText(char (KVTIH::*field)[Width], const char* text) {
+  return haveRecord() && kvoSetFieldText(record_->*field, Width, text, ' ');
+}
+
+KvoStr KvoTih::format() const { return text(&KVTIH::format); }
+bool KvoTih::setFormat(const char* format) { return setText(&KVTIH::format, format); }
+
+KvoStr KvoTih::authenticator() const { return text(&KVTIH::authenticator); }
+bool KvoTih::setAuthenticator(const char* authenticator) {
+  return setText(&KVTIH::authenticator, authenticator);
+}
+
+KvoStr KvoTih::replyToFormat() const { return text(&KVTIH::replyToFormat); }
+bool KvoTih::setReplyToFormat(const char* format) {
+  return setText(&KVTIH::replyToFormat, format);
+}
+
+KvoStr KvoTih::transactionIdentifier() const { return text(&KVTIH::transactionIdentifier); }
+bool KvoTih::setTransactionIdentifier(const char* identifier) {
+  return setText(&KVTIH::transactionIdentifier, identifier);
+}
+
+KvoStr KvoTih::facilityLike() const { return text(&KVTIH::facilityLike); }
+bool KvoTih::setFacilityLike(const char* facilityLike) {
+  return setText(&KVTIH::facilityLike, facilityLike);
+}
+
+KvoStr KvoTih::attentionIdentifier() const { return text(&KVTIH::attentionIdentifier); }
+bool KvoTih::setAttentionIdentifier(const char* identifier) {
+  return setText(&KVTIH::attentionIdentifier, identifier);
+}
+
+KvoStr KvoTih::startCode() const { return text(&KVTIH::startCode); }
+bool KvoTih::setStartCode(const char* code) { return setText(&KVTIH::startCode, code); }
+
+KvoStr KvoTih::bridgeCancelCode() const { return text(&KVTIH::bridgeCancelCode); }
+bool KvoTih::setBridgeCancelCode(const char* code) {
+  return setText(&KVTIH::bridgeCancelCode, code);
+}
+
+KvoStr KvoTih::function() const { return text(&KVTIH::function); }
+KvoStr KvoTih::bridgeAbendCode() const { return text(&KVTIH::bridgeAbendCode); }
+KvoStr KvoTih::nextTransactionIdentifier() const {
+  return text(&KVTIH::nextTransactionIdentifier);
+}
+
+KvoBin KvoTih::facilityToken() const {
+  return record_ != nullptr ? kvoFieldBytes(record_->facilityToken, sizeof record_->facilityToken)
+                            : KvoBin();
+}
+
+void KvoTih::setFacilityToken(const unsigned char* token) {
+  if (record_ != nullptr) {
+    kvoSetFieldBytes(record_->facilityToken, sizeof record_->facilityToken, token);
+  }
+}
+
+bool KvoTih::setFacilityToken(const KvoBin& token) {
+  return haveRecord() &&
+         kvoSetFieldBytes(record_->facilityToken, sizeof record_->facilityToken, token, *this);
+}
