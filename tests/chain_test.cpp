@@ -6,7 +6,9 @@
 #include <kvoi/kvodlh.hpp>
 #include <kvoi/kvohih.hpp>
 #include <kvoi/kvomsg.hpp>
+#include <kvoi/kvorfh.hpp>
 #include <kvoi/kvostr.hpp>
+#include <kvoi/kvotih.hpp>
 #include <kvoi/kvowih.hpp>
 
 // A chain of headers is built from the inside out and read by the application
@@ -103,14 +105,23 @@ TEST(Chain, EveryHeaderClassOverAStringIsReadBackInOrder) {
   KvoWih work;
   work.setServiceName("ORDERS");
   work.setHeaderFlags(2);
+  KvoRfh reference;
+  reference.setDestinationName("orders/4711");
+  KvoTih transaction;
+  transaction.setVersion(1);
+  transaction.setTransactionIdentifier("ORDR");
   // Innermost first.
-  KvoHdr* const written[] = {&dead, &bridge, &work};
+  KvoHdr* const written[] = {&dead, &bridge, &work, &reference, &transaction};
   for (KvoHdr* header : written) {
     ASSERT_TRUE(message.writeItem(*header));
   }
 
-  const char* const data = message.bufferPointer();
-  ASSERT_EQ(message.messageLength(), 120u + 84u + 172u + 20u);
+  const char* data = message.bufferPointer();
+  ASSERT_EQ(message.messageLength(), 164u + 119u + 120u + 84u + 172u + 20u);
+  EXPECT_EQ(std::string(data, 4), "TIH ");
+  EXPECT_EQ(std::string(data + 164, 4), "RMH ");
+  EXPECT_EQ(std::string(data + 164 + 108, 11), "orders/4711");
+  data += 164 + 119;
   EXPECT_EQ(std::string(data, 4), "WIH ");
   EXPECT_EQ(std::string(data + 120, 4), "HIH ");
   EXPECT_EQ(std::string(data + 120 + 84, 4), "DLH ");
@@ -119,12 +130,15 @@ TEST(Chain, EveryHeaderClassOverAStringIsReadBackInOrder) {
   KvoDlh readDeadLetter;
   KvoHih readBridge;
   KvoWih readWork;
+  KvoRfh readReference;
+  KvoTih readTransaction;
   struct Reader {
     const char* format;
     KvoHdr* header;
   };
   const Reader readers[] = {
-      {"KVDEAD  ", &readDeadLetter}, {"KVHLX   ", &readBridge}, {"KVHWIH  ", &readWork}};
+      {"KVDEAD  ", &readDeadLetter}, {"KVHLX   ", &readBridge}, {"KVHWIH  ", &readWork},
+      {"KVHREF  ", &readReference}, {"KVTXRN  ", &readTransaction}};
   ASSERT_TRUE(message.setDataOffset(0));
   std::vector<std::string> formatsRead;
   while (!message.formatIs("KVSTR   ")) {
@@ -142,7 +156,10 @@ TEST(Chain, EveryHeaderClassOverAStringIsReadBackInOrder) {
   KvoStr received;
   ASSERT_TRUE(message.readItem(received));
 
-  EXPECT_EQ(formatsRead, (std::vector<std::string>{"KVHWIH  ", "KVHLX   ", "KVDEAD  "}));
+  EXPECT_EQ(formatsRead, (std::vector<std::string>{"KVTXRN  ", "KVHREF  ", "KVHWIH  ", "KVHLX   ",
+                                                   "KVDEAD  "}));
+  EXPECT_EQ(text(readTransaction.format()), "KVHREF  ");
+  EXPECT_EQ(text(readReference.format()), "KVHWIH  ");
   EXPECT_EQ(text(readWork.format()), "KVHLX   ");
   EXPECT_EQ(text(readBridge.format()), "KVDEAD  ");
   EXPECT_EQ(text(readDeadLetter.format()), "KVSTR   ");
@@ -156,6 +173,9 @@ TEST(Chain, EveryHeaderClassOverAStringIsReadBackInOrder) {
   EXPECT_EQ(text(readBridge.logicalTerminalOverride()), "LTERM01");
   EXPECT_EQ(text(readWork.serviceName()), "ORDERS" + std::string(26, ' '));
   EXPECT_EQ(readWork.headerFlags(), 2);
+  EXPECT_EQ(text(readReference.destinationName()), "orders/4711");
+  EXPECT_EQ(readTransaction.version(), 1);
+  EXPECT_EQ(text(readTransaction.transactionIdentifier()), "ORDR");
   EXPECT_EQ(text(received), "order 4711: 3 crates");
   EXPECT_EQ(text(message.format()), "KVSTR   ");
   EXPECT_EQ(message.encoding(), 273);
