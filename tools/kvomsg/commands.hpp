@@ -1,0 +1,38 @@
+#ifndef KVOMSG_COMMANDS_HPP
+#define KVOMSG_COMMANDS_HPP
+
+// The subcommands, once the command line has been parsed; each prints its
+// output and returns the program's exit status.
+
+#include <string>
+
+#include "build.hpp"
+
+namespace kvomsg_tool {
+
+enum ExitStatus {
+  kSuccess = 0,
+  // An item could not be read (a damaged message), or the library refused a
+  // value or an item to build.
+  kItemFailed = 1,
+  // The command line was wrong, a setting included.
+  kUsageError = 2,
+  // A file could not be read or written.
+  kFileError = 3,
+  // The tool itself failed (out of memory).
+  kToolFailed = 4,
+};
+
+int buildCommand(const BuildRequest& request, const std::string& outputPath);
+int showCommand(const std::string& path, bool json);
+// Writes the demo message to outputPath, or to a new temporary file when it
+// is empty, and shows it.
+int demoCommand(const std::string& outputPath);
+
+// The demo message: a string inside a reference message header inside a
+// dead-letter header, with a few descriptor fields set.
+BuildRequest demoRequest();
+
+} // namespace kvomsg_tool
+
+#endif

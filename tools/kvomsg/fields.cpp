@@ -1,0 +1,109 @@
+#include "fields.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+namespace kvomsg_tool {
+
+namespace {
+
+int hexDigitValue(char digit) {
+  if (digit >= '0' && digit <= '9') {
+    return digit - '0';
+  }
+  if (digit >= 'a' && digit <= 'f') {
+    return digit - 'a' + 10;
+  }
+  if (digit >= 'A' && digit <= 'F') {
+    return digit - 'A' + 10;
+  }
+  return -1;
+}
+
+bool parseInteger(const std::string& text, long& integer, std::string& why) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long parsed = std::strtoll(start, &end, 10);
+  if (text.empty() || *end != '\0' || end == start) {
+    why = "\"" + text + "\" is not a decimal integer";
+    return false;
+  }
+  if (errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) {
+    why = "\"" + text + "\" does not fit in the 32 bits of the record's field";
+    return false;
+  }
+  integer = static_cast<long>(parsed);
+  return true;
+}
+
+bool parseBytes(const std::string& text, std::vector<unsigned char>& bytes, std::string& why) {
+  if (text.size() % 2 != 0) {
+    why = "\"" + text + "\" is not an even number of hexadecimal digits";
+    return false;
+  }
+  bytes.clear();
+  for (std::size_t at = 0; at < text.size(); at += 2) {
+    const int high = hexDigitValue(text[at]);
+    const int low = hexDigitValue(text[at + 1]);
+    if (high < 0 || low < 0) {
+      why = "\"" + text + "\" holds a character that is not a hexadecimal digit";
+      return false;
+    }
+    bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+  }
+  return true;
+}
+
+} // namespace
+
+FieldValue textValue(const KvoStr& text) {
+  FieldValue value;
+  value.kind = FieldKind::Text;
+  const char* characters = text;
+  value.text = characters == nullptr ? "" : characters;
+  return value;
+}
+
+FieldValue integerValue(long integer) {
+  FieldValue value;
+  value.kind = FieldKind::Integer;
+  value.integer = integer;
+  return value;
+}
+
+FieldValue bytesValue(const KvoBin& bytes) {
+  FieldValue value;
+  value.kind = FieldKind::Bytes;
+  value.bytes.assign(bytes.dataPointer(), bytes.dataPointer() + bytes.dataLength());
+  return value;
+}
+
+bool parseValue(FieldKind kind, const std::string& text, FieldValue& value, std::string& why) {
+  value = FieldValue();
+  value.kind = kind;
+  switch (kind) {
+  case FieldKind::Text:
+    value.text = text;
+    return true;
+  case FieldKind::Integer:
+    return parseInteger(text, value.integer, why);
+  case FieldKind::Bytes:
+    return parseBytes(text, value.bytes, why);
+  }
+  return false;
+}
+
+std::string hexDigits(const std::vector<unsigned char>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string digits;
+  digits.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    digits += kDigits[byte >> 4];
+    digits += kDigits[byte & 0x0f];
+  }
+  return digits;
+}
+
+} // namespace kvomsg_tool

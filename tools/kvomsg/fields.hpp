@@ -1,0 +1,184 @@
+#ifndef KVOMSG_FIELDS_HPP
+#define KVOMSG_FIELDS_HPP
+
+// The named fields of the library's classes as the tool sees them: one table
+// per class (tables.cpp), used alike to build an item from field=value
+// settings, to show it and to write it as JSON.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <kvoi/kvobin.hpp>
+#include <kvoi/kvoerr.hpp>
+#include <kvoi/kvostr.hpp>
+
+namespace kvomsg_tool {
+
+// What an accessor of the library takes and gives: text (KvoStr, const
+// char*), a 32-bit integer (long) or a run of bytes (KvoBin).
+enum class FieldKind { Text, Integer, Bytes };
+
+// A field's value between the command line, the library and the output; only
+// the member of the field's kind is used.
+struct FieldValue {
+  FieldKind kind = FieldKind::Text;
+  std::string text;
+  long integer = 0;
+  std::vector<unsigned char> bytes;
+};
+
+FieldValue textValue(const KvoStr& text);
+FieldValue integerValue(long integer);
+FieldValue bytesValue(const KvoBin& bytes);
+
+// The value of a field of the given kind from its command-line form: text as
+// it is, an integer in decimal within the 32 bits that records hold, bytes as
+// an even number of hexadecimal digits (none for an empty byte string). False
+// with the reason in why when the text is no such value.
+bool parseValue(FieldKind kind, const std::string& text, FieldValue& value, std::string& why);
+
+// Bytes as lower-case hexadecimal digits, two for each byte.
+std::string hexDigits(const std::vector<unsigned char>& bytes);
+
+// One field of Item: its name (the name of the library's getter) and its
+// accessors. The getter is a const member function or callable returning
+// KvoStr, long or KvoBin, which decides the kind; the setter, if there is one,
+// takes const char*, long or const KvoBin& and returns bool or nothing.
+// Fields that the library fills itself (the description a header takes over
+// when it is written, fields only read from a message) have no setter.
+template <class Item>
+class Field {
+public:
+  template <class Getter, class Setter = std::nullptr_t>
+  Field(const char* name, Getter getter, Setter setter = nullptr)
+      : name_(name), kind_(kindOf<std::invoke_result_t<Getter, const Item&>>()),
+        get_([getter](const Item& item) { return valueOf(std::invoke(getter, item)); }) {
+    if constexpr (!std::is_same_v<Setter, std::nullptr_t>) {
+      set_ = [setter](Item& item, const FieldValue& value, KvoErr& codes) {
+        return callSetter(item, setter, value, codes);
+      };
+    }
+  }
+
+  const char* name() const { return name_; }
+  FieldKind kind() const { return kind_; }
+  bool settable() const { return static_cast<bool>(set_); }
+
+  FieldValue get(const Item& item) const { return get_(item); }
+
+  // Stores value, which must be of this field's kind, through the setter.
+  // False when the field has no setter or the item refused the value; codes
+  // then hold the item's codes, or those of a byte string that could not be
+  // built. The item's codes are cleared first, so that they report this call.
+  bool set(Item& item, const FieldValue& value, KvoErr& codes) const {
+    if (!set_) {
+      return false;
+    }
+    item.clearErrorCodes();
+    return set_(item, value, codes);
+  }
+
+private:
+  template <class Result>
+  static constexpr FieldKind kindOf() {
+    if constexpr (std::is_same_v<Result, KvoStr>) {
+      return FieldKind::Text;
+    } else if constexpr (std::is_same_v<Result, long>) {
+      return FieldKind::Integer;
+    } else {
+      static_assert(std::is_same_v<Result, KvoBin>, "getters return KvoStr, long or KvoBin");
+      return FieldKind::Bytes;
+    }
+  }
+
+  static FieldValue valueOf(const KvoStr& text) { return textValue(text); }
+  static FieldValue valueOf(long integer) { return integerValue(integer); }
+  static FieldValue valueOf(const KvoBin& bytes) { return bytesValue(bytes); }
+
+  // Calls the setter with the value in the form it takes. A setter without a
+  // result has only the item's codes to report a failure, so those decide.
+  template <class Setter>
+  static bool callSetter(Item& item, Setter setter, const FieldValue& value, KvoErr& codes) {
+    bool stored = false;
+    if constexpr (std::is_invocable_v<Setter, Item&, const char*>) {
+      stored = invoke(item, setter, value.text.c_str());
+    } else if constexpr (std::is_invocable_v<Setter, Item&, long>) {
+      stored = invoke(item, setter, value.integer);
+    } else {
+      const KvoBin bytes(value.bytes.data(), static_cast<unsigned>(value.bytes.size()));
+      if (bytes.completionCode() == KVCC_FAILED) {
+        codes = bytes;
+        return false;
+      }
+      stored = invoke(item, setter, bytes);
+    }
+    codes = item;
+    return stored && item.completionCode() != KVCC_FAILED;
+  }
+
+  template <class Setter, class Argument>
+  static bool invoke(Item& item, Setter setter, const Argument& argument) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Setter, Item&, Argument>>) {
+      std::invoke(setter, item, argument);
+      return true;
+    } else {
+      return std::invoke(setter, item, argument);
+    }
+  }
+
+  const char* name_;
+  FieldKind kind_;
+  std::function<FieldValue(const Item&)> get_;
+  std::function<bool(Item&, const FieldValue&, KvoErr&)> set_;
+};
+
+// The setter of a byte field that has a raw-pointer overload as well: the
+// overload that takes a KvoBin, which checks the length.
+template <class Item>
+using ByteStringSetter = bool (Item::*)(const KvoBin&);
+template <class Item>
+constexpr ByteStringSetter<Item> byteStringSetter(ByteStringSetter<Item> setter) {
+  return setter;
+}
+
+// The field table of each class, in the order of its record.
+template <class Item>
+const std::vector<Field<Item>>& fieldTable();
+
+class Message;
+template <>
+const std::vector<Field<Message>>& fieldTable<Message>();
+template <>
+const std::vector<Field<KvoStr>>& fieldTable<KvoStr>();
+template <>
+const std::vector<Field<KvoBin>>& fieldTable<KvoBin>();
+} // namespace kvomsg_tool
+
+class KvoTrg;
+class KvoDlh;
+class KvoHih;
+class KvoWih;
+class KvoTih;
+class KvoRfh;
+
+namespace kvomsg_tool {
+template <>
+const std::vector<Field<KvoTrg>>& fieldTable<KvoTrg>();
+template <>
+const std::vector<Field<KvoDlh>>& fieldTable<KvoDlh>();
+template <>
+const std::vector<Field<KvoHih>>& fieldTable<KvoHih>();
+template <>
+const std::vector<Field<KvoWih>>& fieldTable<KvoWih>();
+template <>
+const std::vector<Field<KvoTih>>& fieldTable<KvoTih>();
+template <>
+const std::vector<Field<KvoRfh>>& fieldTable<KvoRfh>();
+
+} // namespace kvomsg_tool
+
+#endif

@@ -1,0 +1,203 @@
+#include "items.hpp"
+
+#include <cstring>
+#include <string>
+
+#include <kvoi/kvobin.hpp>
+#include <kvoi/kvodlh.hpp>
+#include <kvoi/kvohih.hpp>
+#include <kvoi/kvorfh.hpp>
+#include <kvoi/kvowih.hpp>
+#include <kvoi/kvostr.hpp>
+#include <kvoi/kvotih.hpp>
+#include <kvoi/kvotrg.hpp>
+
+#include "message.hpp"
+
+namespace kvomsg_tool {
+
+namespace {
+
+// Trailing blanks are the padding of most fixed-width fields, so a value and
+// what its field kept back are compared without them.
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+template <class Item>
+const Field<Item>* findField(const std::string& name) {
+  for (const Field<Item>& field : fieldTable<Item>()) {
+    if (name == field.name()) {
+      return &field;
+    }
+  }
+  return nullptr;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
+// An ItemKind for a class with a field table and a default constructor.
+template <class Item>
+class TableItemKind : public ItemKind {
+public:
+  TableItemKind(const char* className, const char* optionName, const char* description,
+                const char* formatName, bool isHeader)
+      : className_(className), optionName_(optionName), description_(description),
+        formatName_(formatName), isHeader_(isHeader) {}
+
+  const char* className() const override { return className_; }
+  const char* optionName() const override { return optionName_; }
+  const char* description() const override { return description_; }
+  const char* formatName() const override { return formatName_; }
+  bool isHeader() const override { return isHeader_; }
+
+  std::vector<std::string> settableFieldNames() const override { return settableNames<Item>(); }
+
+  bool write(KvoMsg& message, const std::vector<Setting>& settings, Problem& error,
+             std::vector<Problem>& warnings) const override {
+    Item item;
+    if (!applySettings(item, className_, settings, error, warnings)) {
+      return false;
+    }
+    if (!message.writeItem(item)) {
+      error.text = std::string("the ") + description_ + " could not be written";
+      error.codes = item;
+      return false;
+    }
+    return true;
+  }
+
+  bool read(KvoMsg& message, std::vector<ShownField>& fields, KvoErr& codes) const override {
+    Item item;
+    if (!message.readItem(item)) {
+      codes = item;
+      return false;
+    }
+    fields = readFields(item);
+    return true;
+  }
+
+private:
+  const char* className_;
+  const char* optionName_;
+  const char* description_;
+  const char* formatName_;
+  bool isHeader_;
+};
+
+} // namespace
+
+template <class Item>
+bool applySettings(Item& item, const char* className, const std::vector<Setting>& settings,
+                   Problem& error, std::vector<Problem>& warnings) {
+  for (const Setting& setting : settings) {
+    const std::string where = std::string(className) + " " + setting.name;
+    const Field<Item>* field = findField<Item>(setting.name);
+    if (field == nullptr) {
+      error.text = std::string(className) + " has no field \"" + setting.name +
+                   "\"; the fields to set are: " + joined(settableNames<Item>());
+      return false;
+    }
+    if (!field->settable()) {
+      error.text = where + " cannot be set: the library fills it, or it does not travel in a message";
+      return false;
+    }
+    FieldValue value;
+    std::string why;
+    if (!parseValue(field->kind(), setting.value, value, why)) {
+      error.text = where + ": " + why;
+      return false;
+    }
+    KvoErr codes;
+    if (!field->set(item, value, codes)) {
+      error.text = where + ": the value \"" + setting.value + "\" was refused";
+      error.codes = codes;
+      return false;
+    }
+    if (field->kind() == FieldKind::Text) {
+      const std::string kept = field->get(item).text;
+      if (withoutTrailingBlanks(kept) != withoutTrailingBlanks(setting.value)) {
+        Problem warning{where + ": \"" + setting.value + "\" was cut to \"" + kept + "\"", {}};
+        warning.codes.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
+        warnings.push_back(warning);
+      }
+    }
+  }
+  return true;
+}
+
+template <class Item>
+std::vector<ShownField> readFields(const Item& item) {
+  std::vector<ShownField> fields;
+  for (const Field<Item>& field : fieldTable<Item>()) {
+    fields.push_back({field.name(), field.get(item)});
+  }
+  return fields;
+}
+
+template <class Item>
+std::vector<std::string> settableNames() {
+  std::vector<std::string> names;
+  for (const Field<Item>& field : fieldTable<Item>()) {
+    if (field.settable()) {
+      names.push_back(field.name());
+    }
+  }
+  return names;
+}
+
+template bool applySettings<Message>(Message&, const char*, const std::vector<Setting>&,
+                                     Problem&, std::vector<Problem>&);
+template std::vector<ShownField> readFields<Message>(const Message&);
+template std::vector<std::string> settableNames<Message>();
+
+const std::vector<const ItemKind*>& itemKinds() {
+  static const TableItemKind<KvoDlh> deadLetterHeader("KvoDlh", "dlh", "dead-letter header",
+                                                      "KVDEAD  ", true);
+  static const TableItemKind<KvoRfh> referenceHeader("KvoRfh", "rfh", "reference message header",
+                                                     "KVHREF  ", true);
+  static const TableItemKind<KvoTih> serverBridgeHeader(
+      "KvoTih", "tih", "transaction-server bridge header", "KVTXRN  ", true);
+  static const TableItemKind<KvoHih> databaseBridgeHeader(
+      "KvoHih", "hih", "transaction-database bridge header", "KVHLX   ", true);
+  static const TableItemKind<KvoWih> workInformationHeader(
+      "KvoWih", "wih", "work information header", "KVHWIH  ", true);
+  static const TableItemKind<KvoStr> string("KvoStr", "text", "character string", "KVSTR   ",
+                                            false);
+  static const TableItemKind<KvoBin> byteString("KvoBin", "bytes", "byte string", "        ",
+                                                false);
+  static const TableItemKind<KvoTrg> trigger("KvoTrg", "trigger", "trigger message",
+                                             "KVTRIG  ", false);
+  static const std::vector<const ItemKind*> kinds = {
+      &deadLetterHeader, &referenceHeader, &serverBridgeHeader, &databaseBridgeHeader,
+      &workInformationHeader, &string, &byteString, &trigger,
+  };
+  return kinds;
+}
+
+const ItemKind* itemKindForFormat(const char* format) {
+  for (const ItemKind* kind : itemKinds()) {
+    if (std::memcmp(kind->formatName(), format, 8) == 0) {
+      return kind;
+    }
+  }
+  return nullptr;
+}
+
+const ItemKind* itemKindForOption(const std::string& optionName) {
+  for (const ItemKind* kind : itemKinds()) {
+    if (optionName == kind->optionName()) {
+      return kind;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace kvomsg_tool

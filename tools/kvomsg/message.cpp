@@ -1,0 +1,17 @@
+#include "message.hpp"
+
+#include <cstdint>
+
+namespace kvomsg_tool {
+
+KvoStr Message::structureId() const {
+  KvoStr text;
+  text.set(KVMD()->structureId, sizeof KVMD()->structureId);
+  return text;
+}
+
+void Message::setPutApplicationType(long type) {
+  KVMD()->putApplicationType = static_cast<std::int32_t>(type);
+}
+
+} // namespace kvomsg_tool

@@ -1,0 +1,120 @@
+#include "msgfile.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "reasons.hpp"
+
+namespace kvomsg_tool {
+
+namespace {
+
+constexpr std::uint64_t kMaxDataLength = 0xFFFFFFFFu;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string systemReason(const std::string& path) { return path + ": " + std::strerror(errno); }
+
+} // namespace
+
+std::vector<unsigned char> messageFileBytes(const KvoMsg& message) {
+  const auto* descriptor = reinterpret_cast<const unsigned char*>(message.KVMD());
+  std::vector<unsigned char> bytes(descriptor, descriptor + kDescriptorLength);
+  const auto* data = reinterpret_cast<const unsigned char*>(message.bufferPointer());
+  if (data != nullptr) {
+    bytes.insert(bytes.end(), data, data + message.messageLength());
+  }
+  return bytes;
+}
+
+bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message,
+                 std::string& why) {
+  if (size < kDescriptorLength) {
+    why = "the file holds " + std::to_string(size) + " bytes, fewer than the " +
+          std::to_string(kDescriptorLength) + " of a message descriptor";
+    return false;
+  }
+  const std::uint64_t dataLength = std::uint64_t(size) - kDescriptorLength;
+  if (dataLength > kMaxDataLength) {
+    why = "the message data are longer than a message can hold";
+    return false;
+  }
+  std::memcpy(message.KVMD(), bytes, kDescriptorLength);
+  const auto* data = reinterpret_cast<const char*>(bytes + kDescriptorLength);
+  if (!message.write(static_cast<unsigned>(dataLength), data) || !message.setDataOffset(0)) {
+    why = "the message cannot take the data: " + describeCodes(message);
+    return false;
+  }
+  return true;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    why = systemReason(path);
+    return false;
+  }
+  bytes.clear();
+  unsigned char block[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  if (std::ferror(file.get())) {
+    why = systemReason(path);
+    return false;
+  }
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
+               std::string& why) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    why = systemReason(path);
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+      std::fclose(file.release()) != 0) {
+    why = systemReason(path);
+    return false;
+  }
+  return true;
+}
+
+bool createTemporaryFile(const std::string& prefix, const std::string& suffix, std::string& path,
+                         std::string& why) {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+  if (error) {
+    why = "no temporary directory: " + error.message();
+    return false;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
+    path = (directory / (prefix + number + suffix)).string();
+    // "x": fail rather than open a file that is already there.
+    File file(std::fopen(path.c_str(), "wbx"));
+    if (file) {
+      return true;
+    }
+    if (errno != EEXIST) {
+      why = systemReason(path);
+      return false;
+    }
+  }
+  why = "no unused temporary file name in " + directory.string();
+  return false;
+}
+
+} // namespace kvomsg_tool

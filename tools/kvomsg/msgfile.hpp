@@ -1,0 +1,38 @@
+#ifndef KVOMSG_MSGFILE_HPP
+#define KVOMSG_MSGFILE_HPP
+
+// The message file: the 364-byte descriptor record (KVMD) exactly as the
+// message holds it, followed by the message data.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <kvoi/kvomsg.hpp>
+
+namespace kvomsg_tool {
+
+constexpr std::size_t kDescriptorLength = sizeof(KVMD);
+
+// The file's bytes for the message: its descriptor and all of its data, from
+// the start of the buffer to the message length.
+std::vector<unsigned char> messageFileBytes(const KvoMsg& message);
+
+// Fills an empty message from a file's bytes: the descriptor, then the data
+// with the data pointer at 0. False with the reason in why when the bytes are
+// fewer than a descriptor, the data are longer than a message can hold, or the
+// message cannot take them.
+bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why);
+
+// Whole-file reads and writes; false with the system's reason in why.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why);
+bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& why);
+// Creates a new, empty file named prefix, a random number and suffix in the
+// system's temporary directory and sets path to it; never opens an existing
+// file.
+bool createTemporaryFile(const std::string& prefix, const std::string& suffix, std::string& path,
+                         std::string& why);
+
+} // namespace kvomsg_tool
+
+#endif

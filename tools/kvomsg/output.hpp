@@ -1,0 +1,26 @@
+#ifndef KVOMSG_OUTPUT_HPP
+#define KVOMSG_OUTPUT_HPP
+
+// The two forms in which show prints what it read: lines for people and one
+// JSON document for scripts. Both print the same fields in the same order.
+
+#include <ostream>
+
+#include "chain.hpp"
+
+namespace kvomsg_tool {
+
+// The descriptor, then each item with every field, then the failure if there
+// was one: the item, its offset, the reason code with its name and meaning.
+void printText(const ChainReport& report, std::ostream& out);
+
+// The same as a JSON object: "descriptor", "dataLength", "items" (each with
+// "class", "description", "format", "offset", "length" and "fields"),
+// "unreadBytes" and "error" (null, or the failure). Texts are JSON strings,
+// integers numbers and bytes strings of hexadecimal digits; a text that is no
+// valid UTF-8 has its faulty bytes replaced by U+FFFD.
+void printJson(const ChainReport& report, std::ostream& out);
+
+} // namespace kvomsg_tool
+
+#endif

@@ -1,0 +1,122 @@
+#include <cstdio>
+#include <string>
+
+#include "output.hpp"
+#include "reasons.hpp"
+#include "msgfile.hpp"
+
+namespace kvomsg_tool {
+
+namespace {
+
+constexpr std::size_t kNameWidth = 32;
+constexpr std::size_t kDumpWidth = 16;
+
+// A text in double quotes, with quotes, backslashes and bytes that do not
+// print escaped, so that every byte of it shows.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Offset, sixteen bytes in hexadecimal and the same bytes as characters.
+void printDump(const std::vector<unsigned char>& bytes, std::ostream& out) {
+  for (std::size_t line = 0; line < bytes.size(); line += kDumpWidth) {
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "    %08zx ", line);
+    std::string hex = offset;
+    std::string characters;
+    for (std::size_t at = line; at < line + kDumpWidth; ++at) {
+      if (at < bytes.size()) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, " %02x", bytes[at]);
+        hex += digits;
+        const unsigned char c = bytes[at];
+        characters += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '.';
+      } else {
+        hex += "   ";
+      }
+    }
+    out << hex << "  |" << characters << "|\n";
+  }
+}
+
+std::string fileOffsets(unsigned offset) {
+  return "data offset " + std::to_string(offset) + " (file offset " +
+         std::to_string(offset + kDescriptorLength) + ")";
+}
+
+void printField(const ShownField& field, bool dumpBytes, std::ostream& out) {
+  std::string line = "  ";
+  line += field.name;
+  line.append(line.size() < kNameWidth ? kNameWidth - line.size() : 1, ' ');
+  switch (field.value.kind) {
+  case FieldKind::Text:
+    out << line << quoted(field.value.text) << "\n";
+    break;
+  case FieldKind::Integer:
+    out << line << field.value.integer << "\n";
+    break;
+  case FieldKind::Bytes:
+    if (dumpBytes) {
+      out << line << field.value.bytes.size() << " bytes\n";
+      printDump(field.value.bytes, out);
+    } else {
+      out << line << hexDigits(field.value.bytes) << "\n";
+    }
+    break;
+  }
+}
+
+void printItem(std::size_t number, const ShownItem& item, std::ostream& out) {
+  out << "\nitem " << number << " at " << fileOffsets(item.offset) << ", " << item.length
+      << " bytes: ";
+  if (item.kind != nullptr) {
+    out << item.kind->className() << ", " << item.kind->description() << "\n";
+  } else {
+    out << "format " << quoted(item.format) << ", which no class of the library reads\n";
+  }
+  const bool dumpBytes = item.kind == nullptr || !item.kind->isHeader();
+  for (const ShownField& field : item.fields) {
+    printField(field, dumpBytes, out);
+  }
+}
+
+void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& out) {
+  out << "\nitem " << number << " at " << fileOffsets(failure.offset) << ": "
+      << failure.kind->className() << ", " << failure.kind->description() << "\n";
+  out << "  cannot be read: " << describeCodes(failure.codes) << "\n";
+}
+
+} // namespace
+
+void printText(const ChainReport& report, std::ostream& out) {
+  out << "message descriptor, " << kDescriptorLength << " bytes, and " << report.dataLength
+      << " bytes of message data\n\n";
+  out << "descriptor KVMD\n";
+  for (const ShownField& field : report.descriptor) {
+    printField(field, false, out);
+  }
+  for (std::size_t at = 0; at < report.items.size(); ++at) {
+    printItem(at + 1, report.items[at], out);
+  }
+  if (report.failed) {
+    printFailure(report.items.size() + 1, report.failure, out);
+  } else if (report.unreadBytes > 0) {
+    out << "\n" << report.unreadBytes << " bytes after the application data belong to no item\n";
+  }
+}
+
+} // namespace kvomsg_tool
