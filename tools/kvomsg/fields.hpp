@@ -137,11 +137,12 @@ private:
 };
 
 // The setter of a byte field that has a raw-pointer overload as well: the
-// overload that takes a KvoBin, which checks the length.
-template <class Item>
-using ByteStringSetter = bool (Item::*)(const KvoBin&);
-template <class Item>
-constexpr ByteStringSetter<Item> byteStringSetter(ByteStringSetter<Item> setter) {
+// overload that takes a KvoBin, which checks the length. Owner is the class
+// that declares the setter.
+template <class Owner>
+using ByteStringSetter = bool (Owner::*)(const KvoBin&);
+template <class Owner>
+constexpr ByteStringSetter<Owner> byteStringSetter(ByteStringSetter<Owner> setter) {
   return setter;
 }
 

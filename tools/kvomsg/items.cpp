@@ -106,7 +106,8 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
       return false;
     }
     if (!field->settable()) {
-      error.text = where + " cannot be set: the library fills it, or it does not travel in a message";
+      error.text =
+          where + " cannot be set: the library fills it, or it does not travel in a message";
       return false;
     }
     FieldValue value;

@@ -19,6 +19,8 @@
 
 namespace kvomsg_tool {
 
+// The tracker's setters are named by their own class: a member pointer
+// converted to Message's would call them through an adjusted object pointer.
 template <>
 const std::vector<Field<Message>>& fieldTable<Message>() {
   using M = Message;
@@ -29,19 +31,20 @@ const std::vector<Field<Message>>& fieldTable<Message>() {
       {"encoding", &M::encoding},
       {"characterSet", &M::characterSet},
       {"format", &M::format},
-      {"messageId", &M::messageId, byteStringSetter<M>(&M::setMessageId)},
-      {"correlationId", &M::correlationId, byteStringSetter<M>(&M::setCorrelationId)},
+      {"messageId", &M::messageId, byteStringSetter<KvoMtr>(&KvoMtr::setMessageId)},
+      {"correlationId", &M::correlationId, byteStringSetter<KvoMtr>(&KvoMtr::setCorrelationId)},
       {"replyToQueueName", &M::replyToQueueName, &M::setReplyToQueueName},
       {"replyToQueueManagerName", &M::replyToQueueManagerName, &M::setReplyToQueueManagerName},
       {"userId", &M::userId, &M::setUserId},
-      {"accountingToken", &M::accountingToken, byteStringSetter<M>(&M::setAccountingToken)},
+      {"accountingToken", &M::accountingToken,
+       byteStringSetter<KvoMtr>(&KvoMtr::setAccountingToken)},
       {"applicationIdData", &M::applicationIdData, &M::setApplicationIdData},
       {"putApplicationType", &M::putApplicationType, &M::setPutApplicationType},
       {"putApplicationName", &M::putApplicationName, &M::setPutApplicationName},
       {"putDate", &M::putDate, &M::setPutDate},
       {"putTime", &M::putTime, &M::setPutTime},
       {"applicationOriginData", &M::applicationOriginData, &M::setApplicationOriginData},
-      {"groupId", &M::groupId, byteStringSetter<M>(&M::setGroupId)},
+      {"groupId", &M::groupId, byteStringSetter<KvoMtr>(&KvoMtr::setGroupId)},
   };
   return table;
 }
