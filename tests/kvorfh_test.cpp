@@ -571,6 +571,9 @@ TEST(KvoRfh, TextsTooLongForTheLengthFieldsAreRefused) {
   if (sizeof(void*) < 8) {
     GTEST_SKIP() << "texts of this size need a 64-bit address space";
   }
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's shadow memory multiplies these gigabytes beyond the machine's";
+#endif
   for (std::size_t each : {(std::size_t(1) << 29) + 1, (std::size_t(1) << 30) + 1}) {
     SCOPED_TRACE(each);
     KvoRfh header;
