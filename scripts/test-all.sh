@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every test suite: native debug (with the package
-# consumer test), native AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# 32-bit Windows build under wine. Exits non-zero when any suite fails.
+# consumer test), native AddressSanitizer + UndefinedBehaviorSanitizer, native
+# ThreadSanitizer, the fuzz targets (clang), and the 32-bit Windows build under
+# wine. Exits non-zero when any suite fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,15 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 kvoi_ensure_native_packages
 
-presets=(debug asan)
+presets=(debug asan tsan)
+# The fuzz targets need clang with libFuzzer: they run over their corpus, then
+# fuzz for a bounded time each.
+if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+   clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
+  presets+=(fuzz)
+else
+  echo "*** fuzz suite skipped: clang++ with libFuzzer is not there (install clang)"
+fi
 if kvoi_ensure_win32_packages; then
   presets+=(win32)
 else
