@@ -31,7 +31,12 @@ ShownItem unknownItem(Message& message) {
 ChainReport readChain(Message& message) {
   ChainReport report;
   report.dataLength = message.dataLength();
-  report.descriptor = readFields(message);
+  if (!readFields(message, report.descriptor, report.failure.codes)) {
+    // No item has been read: the failure's null kind names the descriptor.
+    report.failed = true;
+    report.failure.format = formatOf(message);
+    return report;
+  }
   for (;;) {
     const std::string format = formatOf(message);
     const ItemKind* kind = itemKindForFormat(format.c_str());

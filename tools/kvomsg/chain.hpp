@@ -25,9 +25,14 @@ struct ShownItem {
   std::vector<ShownField> fields;
 };
 
-// The item that could not be read: its class, where it was, and the codes the
-// library gave.
+// The item that could not be read: its class (null for the descriptor, whose
+// fields could not be read), where it was, and the codes the library gave.
 struct ReadFailure {
+  const char* className() const { return kind != nullptr ? kind->className() : "KvoMsg"; }
+  const char* description() const {
+    return kind != nullptr ? kind->description() : "message descriptor";
+  }
+
   const ItemKind* kind = nullptr;
   std::string format;
   unsigned offset = 0;

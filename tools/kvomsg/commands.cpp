@@ -61,7 +61,7 @@ int showFile(const char* command, const std::string& path, bool json) {
   }
   if (report.failed) {
     std::cerr << "kvomsg " << command << ": " << path << ": item " << report.items.size() + 1
-              << " (" << report.failure.kind->className() << ") at data offset "
+              << " (" << report.failure.className() << ") at data offset "
               << report.failure.offset
               << " cannot be read: " << describeCodes(report.failure.codes) << "\n";
     return kItemFailed;

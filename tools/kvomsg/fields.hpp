@@ -56,7 +56,9 @@ public:
   template <class Getter, class Setter = std::nullptr_t>
   Field(const char* name, Getter getter, Setter setter = nullptr)
       : name_(name), kind_(kindOf<std::invoke_result_t<Getter, const Item&>>()),
-        get_([getter](const Item& item) { return valueOf(std::invoke(getter, item)); }) {
+        get_([getter](const Item& item, FieldValue& value, KvoErr& codes) {
+          return valueOf(std::invoke(getter, item), value, codes);
+        }) {
     if constexpr (!std::is_same_v<Setter, std::nullptr_t>) {
       set_ = [setter](Item& item, const FieldValue& value, KvoErr& codes) {
         return callSetter(item, setter, value, codes);
@@ -68,7 +70,12 @@ public:
   FieldKind kind() const { return kind_; }
   bool settable() const { return static_cast<bool>(set_); }
 
-  FieldValue get(const Item& item) const { return get_(item); }
+  // The field's value through the getter. False when the text or byte string
+  // that the getter returned carries codes (2071 when its storage could not
+  // be had): value is then incomplete and codes holds the result's codes.
+  bool get(const Item& item, FieldValue& value, KvoErr& codes) const {
+    return get_(item, value, codes);
+  }
 
   // Stores value, which must be of this field's kind, through the setter.
   // False when the field has no setter or the item refused the value; codes
@@ -95,9 +102,20 @@ private:
     }
   }
 
-  static FieldValue valueOf(const KvoStr& text) { return textValue(text); }
-  static FieldValue valueOf(long integer) { return integerValue(integer); }
-  static FieldValue valueOf(const KvoBin& bytes) { return bytesValue(bytes); }
+  template <class Result>
+  static bool valueOf(const Result& result, FieldValue& value, KvoErr& codes) {
+    if constexpr (std::is_same_v<Result, long>) {
+      value = integerValue(result);
+    } else if (result.completionCode() != KVCC_OK) {
+      codes = result;
+      return false;
+    } else if constexpr (std::is_same_v<Result, KvoStr>) {
+      value = textValue(result);
+    } else {
+      value = bytesValue(result);
+    }
+    return true;
+  }
 
   // Calls the setter with the value in the form it takes. A setter without a
   // result has only the item's codes to report a failure, so those decide.
@@ -117,7 +135,10 @@ private:
       stored = invoke(item, setter, bytes);
     }
     codes = item;
-    return stored && item.completionCode() != KVCC_FAILED;
+    // A setter that could not obtain storage for a text keeps the old one,
+    // whatever completion code the string gave it.
+    return stored && item.completionCode() != KVCC_FAILED &&
+           item.reasonCode() != KVRC_OUT_OF_STORAGE;
   }
 
   template <class Setter, class Argument>
@@ -132,7 +153,7 @@ private:
 
   const char* name_;
   FieldKind kind_;
-  std::function<FieldValue(const Item&)> get_;
+  std::function<bool(const Item&, FieldValue&, KvoErr&)> get_;
   std::function<bool(Item&, const FieldValue&, KvoErr&)> set_;
 };
 

@@ -80,8 +80,7 @@ public:
       codes = item;
       return false;
     }
-    fields = readFields(item);
-    return true;
+    return readFields(item, fields, codes);
   }
 
 private:
@@ -123,7 +122,13 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
       return false;
     }
     if (field->kind() == FieldKind::Text) {
-      const std::string kept = field->get(item).text;
+      FieldValue stored;
+      if (!field->get(item, stored, codes)) {
+        error.text = where + ": the value stored could not be read back";
+        error.codes = codes;
+        return false;
+      }
+      const std::string& kept = stored.text;
       if (withoutTrailingBlanks(kept) != withoutTrailingBlanks(setting.value)) {
         Problem warning{where + ": \"" + setting.value + "\" was cut to \"" + kept + "\"", {}};
         warning.codes.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
@@ -135,12 +140,16 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
 }
 
 template <class Item>
-std::vector<ShownField> readFields(const Item& item) {
-  std::vector<ShownField> fields;
+bool readFields(const Item& item, std::vector<ShownField>& fields, KvoErr& codes) {
+  fields.clear();
   for (const Field<Item>& field : fieldTable<Item>()) {
-    fields.push_back({field.name(), field.get(item)});
+    FieldValue value;
+    if (!field.get(item, value, codes)) {
+      return false;
+    }
+    fields.push_back({field.name(), value});
   }
-  return fields;
+  return true;
 }
 
 template <class Item>
@@ -156,7 +165,7 @@ std::vector<std::string> settableNames() {
 
 template bool applySettings<Message>(Message&, const char*, const std::vector<Setting>&,
                                      Problem&, std::vector<Problem>&);
-template std::vector<ShownField> readFields<Message>(const Message&);
+template bool readFields<Message>(const Message&, std::vector<ShownField>&, KvoErr&);
 template std::vector<std::string> settableNames<Message>();
 
 const std::vector<const ItemKind*>& itemKinds() {

@@ -61,7 +61,8 @@ public:
 
   // Reads the item at the message's data pointer. On success fields holds
   // every field of the table; on failure codes holds the item's codes and the
-  // message is as the library's failed read leaves it.
+  // message is as the library's failed read leaves it, or, when the item was
+  // read but a field's value could not be built, the codes of that value.
   virtual bool read(KvoMsg& message, std::vector<ShownField>& fields, KvoErr& codes) const = 0;
 };
 
@@ -77,9 +78,11 @@ template <class Item>
 bool applySettings(Item& item, const char* className, const std::vector<Setting>& settings,
                    Problem& error, std::vector<Problem>& warnings);
 
-// Every field of the table, read from the item.
+// Every field of the table, read from the item. False, with codes set, when a
+// getter's result could not be built (Field::get); fields then holds those
+// read before it.
 template <class Item>
-std::vector<ShownField> readFields(const Item& item);
+bool readFields(const Item& item, std::vector<ShownField>& fields, KvoErr& codes);
 
 // The names of the fields of the table that have a setter.
 template <class Item>

@@ -42,8 +42,8 @@ Json itemJson(const ShownItem& item) {
 
 Json failureJson(const ReadFailure& failure) {
   Json object;
-  object["class"] = failure.kind->className();
-  object["description"] = failure.kind->description();
+  object["class"] = failure.className();
+  object["description"] = failure.description();
   object["format"] = failure.format;
   object["offset"] = failure.offset;
   object["completionCode"] = failure.codes.completionCode();

@@ -94,9 +94,13 @@ void printItem(std::size_t number, const ShownItem& item, std::ostream& out) {
   }
 }
 
+// A failure without an item is the descriptor's: it follows the descriptor's
+// fields read before it.
 void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& out) {
-  out << "\nitem " << number << " at " << fileOffsets(failure.offset) << ": "
-      << failure.kind->className() << ", " << failure.kind->description() << "\n";
+  if (failure.kind != nullptr) {
+    out << "\nitem " << number << " at " << fileOffsets(failure.offset) << ": "
+        << failure.className() << ", " << failure.description() << "\n";
+  }
   out << "  cannot be read: " << describeCodes(failure.codes) << "\n";
 }
 
