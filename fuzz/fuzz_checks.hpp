@@ -17,6 +17,7 @@
 // crash with the input that caused it.
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -369,13 +370,120 @@ struct Kind<KvoStr> : DataItemKind {
     }
   }
   // The text is the data up to its first NUL; with no data at all the string
-  // keeps what it held.
+  // keeps what it held. The text operations that applications apply to
+  // received text are checked against plain models of them.
   static void exercise(const KvoStr& string, const unsigned char* wire, unsigned length) {
     if (length > 0) {
       const std::string data(reinterpret_cast<const char*>(wire), length);
       KVOI_FUZZ_CHECK(text(string) == data.substr(0, data.find('\0')));
     }
-    checkString(string);
+    const std::string value = text(string);
+    checkNumber(string, value);
+    checkToken(string, value, ' ');
+    checkToken(string, value, value.empty() ? ',' : value[value.size() / 2]);
+    checkPieces(string, value, wire, length);
+  }
+
+  // Blanks and tabs, at most one sign, then digits: their count, and the
+  // digits' value clamped to the range of long.
+  static void checkNumber(const KvoStr& string, const std::string& value) {
+    std::size_t at = value.find_first_not_of(" \t");
+    at = at == std::string::npos ? value.size() : at;
+    bool negative = false;
+    if (at < value.size() && (value[at] == '+' || value[at] == '-')) {
+      negative = value[at] == '-';
+      ++at;
+    }
+    const std::size_t digits = at;
+    long expected = 0;
+    bool clamped = false;
+    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+      const long digit = value[at] - '0';
+      if (!clamped && negative && expected < (LONG_MIN + digit) / 10) {
+        clamped = true;
+        expected = LONG_MIN;
+      } else if (!clamped && !negative && expected > (LONG_MAX - digit) / 10) {
+        clamped = true;
+        expected = LONG_MAX;
+      } else if (!clamped) {
+        expected = expected * 10 + (negative ? -digit : digit);
+      }
+    }
+    long number = 12345;
+    const unsigned taken = string.copyOut(number);
+    if (at == digits) {
+      KVOI_FUZZ_CHECK(taken == 0 && number == 12345);
+    } else {
+      KVOI_FUZZ_CHECK_EQ(taken, at);
+      KVOI_FUZZ_CHECK_EQ(number, expected);
+    }
+    KvoStr cut(string);
+    long again = 0;
+    KVOI_FUZZ_CHECK(cut.cutOut(again) == taken);
+    KVOI_FUZZ_CHECK(text(cut) == value.substr(taken));
+  }
+
+  // The first token after the leading separators, and what cutting it leaves.
+  static void checkToken(const KvoStr& string, const std::string& value, char separator) {
+    const std::size_t skipped = std::min(value.find_first_not_of(separator), value.size());
+    const std::size_t end = std::min(value.find(separator, skipped), value.size());
+    KvoStr token("unchanged");
+    const unsigned consumed = string.copyOut(token, separator);
+    if (end == skipped) {
+      KVOI_FUZZ_CHECK(consumed == 0 && text(token) == "unchanged");
+      return;
+    }
+    KVOI_FUZZ_CHECK_EQ(consumed, end);
+    KVOI_FUZZ_CHECK(text(token) == value.substr(skipped, end - skipped));
+    KvoStr rest(string);
+    KvoStr cut;
+    std::string left = value.substr(end);
+    std::size_t counted = end;
+    if (separator != ' ') {
+      const std::size_t separators = std::min(left.find_first_not_of(separator), left.size());
+      left.erase(0, separators);
+      counted += separators;
+    }
+    KVOI_FUZZ_CHECK_EQ(rest.cutOut(cut, separator), counted);
+    KVOI_FUZZ_CHECK(text(cut) == text(token));
+    KVOI_FUZZ_CHECK(text(rest) == left);
+  }
+
+  // Substrings, searches, trimming and upper case, with offsets and lengths
+  // taken from the data.
+  static void checkPieces(const KvoStr& string, const std::string& value,
+                          const unsigned char* wire, unsigned length) {
+    const unsigned size = static_cast<unsigned>(value.size());
+    const unsigned offset = length > 0 ? wire[0] % (size + 2) : 0;
+    const unsigned count = length > 1 ? wire[1] % (size + 2) : 0;
+    const std::string piece = text(string(offset, count));
+    if (count == 0 && offset <= size) {
+      KVOI_FUZZ_CHECK(piece == value.substr(offset));
+    } else if (count > 0 && offset + count <= size) {
+      KVOI_FUZZ_CHECK(piece == value.substr(offset, count));
+    } else {
+      KVOI_FUZZ_CHECK(piece.empty());
+    }
+    unsigned found = 0;
+    KVOI_FUZZ_CHECK(string.find(KvoStr(piece.c_str()), found));
+    KVOI_FUZZ_CHECK(found == (piece.empty() ? 0 : value.find(piece)));
+
+    std::string upper = value;
+    for (char& character : upper) {
+      character = character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character;
+    }
+    KVOI_FUZZ_CHECK(text(string.upperCase()) == upper);
+
+    const char trimmed = value.empty() ? ' ' : value[0];
+    KvoStr leading(string);
+    const std::size_t lead = std::min(value.find_first_not_of(trimmed), value.size());
+    KVOI_FUZZ_CHECK_EQ(leading.stripLeading(trimmed), lead);
+    KVOI_FUZZ_CHECK(text(leading) == value.substr(lead));
+    KvoStr trailing(string);
+    const std::size_t keep = value.find_last_not_of(trimmed) + 1;
+    KVOI_FUZZ_CHECK_EQ(trailing.stripTrailing(trimmed), value.size() - keep);
+    KVOI_FUZZ_CHECK(text(trailing) == value.substr(0, keep));
+    KVOI_FUZZ_CHECK(trailing.storage() == string.storage());
   }
   static void roundTrip(const KvoStr& string, const unsigned char*, unsigned) {
     KvoStr copy(string);
