@@ -217,6 +217,11 @@ void strings(SweepRun& run) {
     assigned.setStorage(64);
     return &assigned;
   });
+  std::optional<KvoStr> fromBytes;
+  run.step("KvoStr(const void*, count)", KVCC_FAILED, [&] {
+    fromBytes.emplace("raw\0bytes", 9);
+    return &*fromBytes;
+  });
   char field[8];
   run.step("copyOut(char*)", KVCC_FAILED, [&] {
     order->copyOut(field, sizeof field, ' ');
@@ -233,8 +238,10 @@ void strings(SweepRun& run) {
     EXPECT_EQ(text(*copy), " 4711, crates 3");
     EXPECT_EQ(text(assigned), "order 4711, crates 3");
     EXPECT_EQ(std::string(field, 8), "order 47");
+    EXPECT_EQ(text(*fromBytes), "raw.bytes");
   }
-  for (const KvoStr* string : {&*order, &*letter, &*copy, &joined, &part, &upper, &token, &assigned}) {
+  for (const KvoStr* string : {&*order, &*letter, &*copy, &joined, &part, &upper, &token, &assigned,
+                               &*fromBytes}) {
     expectSound(*string, "string", run);
   }
 }
@@ -259,6 +266,10 @@ void bytesAndTracker(SweepRun& run) {
   run.step("KvoBin::set", KVCC_FAILED, [&] {
     copy->set(kToken16, sizeof kToken16);
     return &*copy;
+  });
+  run.step("KvoBin::setDataLength", KVCC_FAILED, [&] {
+    assigned.setDataLength(5);
+    return &assigned;
   });
 
   KvoMtr tracker;
@@ -289,7 +300,7 @@ void bytesAndTracker(SweepRun& run) {
   const kvoi_test::UncountedAllocations uncounted;
   if (run.clean()) {
     EXPECT_TRUE(*copy == KvoBin(kToken16, sizeof kToken16));
-    EXPECT_TRUE(assigned == *id);
+    EXPECT_EQ(assigned.dataLength(), 5u);
     EXPECT_TRUE(messageId == *id);
     EXPECT_EQ(trackerCopy->feedback(), 271);
     EXPECT_TRUE(trackerCopy->correlationId() == KvoBin(kId24, sizeof kId24));
@@ -392,6 +403,17 @@ void chainOfHeaders(SweepRun& run) {
     rfhAssigned = rfh;
     return &rfhAssigned;
   });
+  KvoStr replyTo;
+  message.setReplyToQueueName("ORDERS.REPLY");
+  run.step("KvoMsg text getter", KVCC_FAILED, [&] {
+    replyTo = message.replyToQueueName();
+    return &replyTo;
+  });
+  KvoBin messageId;
+  run.step("KvoMsg::messageId", KVCC_FAILED, [&] {
+    messageId = message.messageId();
+    return &messageId;
+  });
   KvoDlh dlhCopy(dlh);
   KvoHih hihCopy(hih);
   KvoWih wihCopy(wih);
@@ -433,7 +455,11 @@ void chainOfHeaders(SweepRun& run) {
     EXPECT_TRUE(token == KvoBin(kToken16, sizeof kToken16));
     EXPECT_EQ(kvoi_test::messageBytes(assigned), kvoi_test::messageBytes(message));
     EXPECT_EQ(copy->dataLength(), 0u);
+    EXPECT_EQ(text(replyTo), "ORDERS.REPLY");
+    EXPECT_EQ(messageId.dataLength(), 24u);
   }
+  expectSound(replyTo, "reply-to queue name", run);
+  expectSound(messageId, "message identifier", run);
   for (const KvoMsg* m : {&message, &*copy, &assigned}) {
     expectSound(*m, "message", run);
   }
@@ -540,6 +566,21 @@ void optionsAndChannels(SweepRun& run) {
     channel->setReceiveExitName("receiveexit");
     return &*channel;
   });
+  KvoStr receiveA;
+  KvoStr receiveB;
+  run.step("exit name text", KVCC_WARNING, [&] {
+    receiveA = KvoStr("receiveA");
+    return &receiveA;
+  });
+  run.step("exit name text", KVCC_WARNING, [&] {
+    receiveB = KvoStr("receiveB");
+    return &receiveB;
+  });
+  const KvoStr* receiveNames[] = {&receiveA, &receiveB};
+  run.step("KvoChl::setReceiveExitNames(KvoStr)", KVCC_FAILED, [&] {
+    channel->setReceiveExitNames(2, receiveNames);
+    return &*channel;
+  });
   std::optional<KvoChl> channelCopy;
   run.step("KvoChl(const KvoChl&)", KVCC_FAILED, [&] {
     channelCopy.emplace(*channel);
@@ -569,7 +610,7 @@ void optionsAndChannels(SweepRun& run) {
     EXPECT_EQ(text(first), "sendexit1");
     EXPECT_EQ(text(second), "sendexit2");
     EXPECT_EQ(text(channelName), "ORDERS.SVRCONN");
-    EXPECT_EQ(channelAssigned.receiveExitCount(), 1);
+    EXPECT_EQ(channelAssigned.receiveExitCount(), 2);
     EXPECT_TRUE(token == KvoBin(std::string(16, '\0').data(), 16));
   }
   for (const KvoChl* c : {&*channel, &*channelCopy, &channelAssigned}) {
