@@ -1,5 +1,6 @@
 #include "cli.hpp"
 
+#include <iostream>
 #include <iterator>
 #include <map>
 

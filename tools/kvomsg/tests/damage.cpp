@@ -1,6 +1,7 @@
 // Damages a message file in place for the tests of kvomsg show:
 //   kvomsg_damage FILE truncate LENGTH     keeps the first LENGTH bytes
 //   kvomsg_damage FILE patch OFFSET HEX    overwrites bytes from OFFSET
+//   kvomsg_damage FILE append HEX          adds bytes at the end
 // Offsets count from the start of the file (the descriptor's first byte).
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +38,7 @@ bool hexBytes(const std::string& hex, std::vector<char>& bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    return fail("usage: kvomsg_damage FILE truncate LENGTH | FILE patch OFFSET HEX");
+    return fail("usage: kvomsg_damage FILE truncate LENGTH | patch OFFSET HEX | append HEX");
   }
   std::vector<char> file;
   {
@@ -57,6 +58,12 @@ int main(int argc, char** argv) {
       return fail("the patch is no hexadecimal or does not lie within the file");
     }
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+  } else if (action == "append") {
+    std::vector<char> bytes;
+    if (!hexBytes(argv[3], bytes)) {
+      return fail("the bytes to append are no hexadecimal");
+    }
+    file.insert(file.end(), bytes.begin(), bytes.end());
   } else {
     return fail("unknown action or length beyond the file");
   }
