@@ -150,7 +150,7 @@ TEST(KvoCac, ResizeToZeroFreesTheBuffer) {
 }
 
 TEST(KvoCac, ApplicationBufferIsUsedInPlaceAndNeverGrown) {
-  char storage[8];
+  char storage[8] = {};
   KvoCac buffer;
   ASSERT_TRUE(buffer.useEmptyBuffer(storage, sizeof storage));
   EXPECT_FALSE(buffer.automaticBuffer());

@@ -232,10 +232,13 @@ Wire filledWire() {
   load(message, "payload", 0, 273, 850, "KVSTR   ");
   KvoRfh header = filledHeader();
   EXPECT_TRUE(header.copyOut(message));
-  const std::string data = messageBytes(message);
   Wire wire;
-  std::memcpy(&wire.fixed, data.data(), kFixedLength);
-  wire.tail = data.substr(kFixedLength);
+  if (message.messageLength() < kFixedLength) {
+    ADD_FAILURE() << "the header was not written";
+    return wire;
+  }
+  std::memcpy(&wire.fixed, message.bufferPointer(), kFixedLength);
+  wire.tail = messageBytes(message).substr(kFixedLength);
   return wire;
 }
 
