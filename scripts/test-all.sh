@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test suite: native debug (with the package
-# consumer test), native AddressSanitizer + UndefinedBehaviorSanitizer, native
+# Configures, builds and runs every test suite: native debug and release (each
+# with the package consumer test; release is the README's first build), native
+# AddressSanitizer + UndefinedBehaviorSanitizer, native
 # ThreadSanitizer, the fuzz targets (clang), and the 32-bit Windows build under
 # wine. Exits non-zero when any suite fails.
 set -euo pipefail
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 kvoi_ensure_native_packages
 
-presets=(debug asan tsan)
+presets=(debug release asan tsan)
 # The fuzz targets need clang with libFuzzer: they run over their corpus, then
 # fuzz for a bounded time each.
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
