@@ -268,7 +268,7 @@ bool setExitName(KvoErr& error, Record* record, const ExitList& list, const char
 
 template <std::size_t width>
 KvoStr fieldText(const Record* record, char (Record::*field)[width]) {
-  return record != nullptr ? kvoFieldText(record->*field, width, true) : KvoStr();
+  return record != nullptr ? kvoTrimmedText(record->*field) : KvoStr();
 }
 
 template <std::size_t width>

@@ -43,51 +43,36 @@ bool KvoDlh::pasteIn(KvoMsg& message) {
                        record_.format);
 }
 
-KvoStr KvoDlh::format() const { return kvoFieldText(record_.format, sizeof record_.format, false); }
+KvoStr KvoDlh::format() const { return kvoFormatText(record_.format); }
 
-bool KvoDlh::setFormat(const char* format) {
-  return kvoSetFieldText(record_.format, sizeof record_.format, format, ' ');
-}
+bool KvoDlh::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
 
 KvoStr KvoDlh::destinationQueueName() const {
-  return kvoFieldText(record_.destinationQueueName, sizeof record_.destinationQueueName, true);
+  return kvoTrimmedText(record_.destinationQueueName);
 }
 
 bool KvoDlh::setDestinationQueueName(const char* name) {
-  return kvoSetFieldText(record_.destinationQueueName, sizeof record_.destinationQueueName, name,
-                         '\0');
+  return kvoSetNulPaddedText(record_.destinationQueueName, name);
 }
 
 KvoStr KvoDlh::destinationQueueManagerName() const {
-  return kvoFieldText(record_.destinationQueueManagerName,
-                      sizeof record_.destinationQueueManagerName, true);
+  return kvoTrimmedText(record_.destinationQueueManagerName);
 }
 
 bool KvoDlh::setDestinationQueueManagerName(const char* name) {
-  return kvoSetFieldText(record_.destinationQueueManagerName,
-                         sizeof record_.destinationQueueManagerName, name, '\0');
+  return kvoSetNulPaddedText(record_.destinationQueueManagerName, name);
 }
 
-KvoStr KvoDlh::putApplicationName() const {
-  return kvoFieldText(record_.putApplicationName, sizeof record_.putApplicationName, true);
-}
+KvoStr KvoDlh::putApplicationName() const { return kvoTrimmedText(record_.putApplicationName); }
 
 bool KvoDlh::setPutApplicationName(const char* name) {
-  return kvoSetFieldText(record_.putApplicationName, sizeof record_.putApplicationName, name, '\0');
+  return kvoSetNulPaddedText(record_.putApplicationName, name);
 }
 
-KvoStr KvoDlh::putDate() const {
-  return kvoFieldText(record_.putDate, sizeof record_.putDate, true);
-}
+KvoStr KvoDlh::putDate() const { return kvoTrimmedText(record_.putDate); }
 
-bool KvoDlh::setPutDate(const char* date) {
-  return kvoSetFieldText(record_.putDate, sizeof record_.putDate, date, '\0');
-}
+bool KvoDlh::setPutDate(const char* date) { return kvoSetNulPaddedText(record_.putDate, date); }
 
-KvoStr KvoDlh::putTime() const {
-  return kvoFieldText(record_.putTime, sizeof record_.putTime, true);
-}
+KvoStr KvoDlh::putTime() const { return kvoTrimmedText(record_.putTime); }
 
-bool KvoDlh::setPutTime(const char* time) {
-  return kvoSetFieldText(record_.putTime, sizeof record_.putTime, time, '\0');
-}
+bool KvoDlh::setPutTime(const char* time) { return kvoSetNulPaddedText(record_.putTime, time); }

@@ -4,6 +4,7 @@
 // Internal: the getters and setters of fixed-width record fields that every
 // record-holding class shares.
 
+#include <cstddef>
 #include <cstring>
 
 #include "kvobin.hpp"
@@ -25,6 +26,40 @@ inline KvoStr kvoFieldText(const char* field, unsigned width, bool trimBlanks) {
 // padded; the caller's own codes do not change.
 inline bool kvoSetFieldText(char* field, unsigned width, const char* text, char pad) {
   return KvoStr::copy(field, width, text, pad);
+}
+
+// The forms below take the field itself, a character or byte array of a
+// record, and use its own width, so that a field and its width cannot
+// disagree.
+
+template <std::size_t Width>
+KvoStr kvoFieldText(const char (&field)[Width], bool trimBlanks) {
+  return kvoFieldText(field, Width, trimBlanks);
+}
+
+template <std::size_t Width>
+bool kvoSetFieldText(char (&field)[Width], const char* text, char pad) {
+  return kvoSetFieldText(field, Width, text, pad);
+}
+
+// The rule of most names and texts in records: written padded with NUL, read
+// up to the first NUL without trailing blanks.
+template <std::size_t Width>
+KvoStr kvoTrimmedText(const char (&field)[Width]) {
+  return kvoFieldText(field, true);
+}
+
+template <std::size_t Width>
+bool kvoSetNulPaddedText(char (&field)[Width], const char* text) {
+  return kvoSetFieldText(field, text, '\0');
+}
+
+// A format name: 8 characters, written padded with blanks and read with its
+// blanks kept, so that it compares equal to the blank-padded names.
+inline KvoStr kvoFormatText(const char (&field)[8]) { return kvoFieldText(field, false); }
+
+inline bool kvoSetFormatText(char (&field)[8], const char* text) {
+  return kvoSetFieldText(field, text, ' ');
 }
 
 // A byte field from raw bytes: width bytes copied, zero bytes for null.
@@ -55,6 +90,21 @@ inline bool kvoSetFieldBytes(unsigned char* field, unsigned width, const KvoBin&
 // A byte field as a byte string of its full width.
 inline KvoBin kvoFieldBytes(const unsigned char* field, unsigned width) {
   return KvoBin(field, width);
+}
+
+template <std::size_t Width>
+KvoBin kvoFieldBytes(const unsigned char (&field)[Width]) {
+  return kvoFieldBytes(field, Width);
+}
+
+template <std::size_t Width>
+void kvoSetFieldBytes(unsigned char (&field)[Width], const unsigned char* bytes) {
+  kvoSetFieldBytes(field, Width, bytes);
+}
+
+template <std::size_t Width>
+bool kvoSetFieldBytes(unsigned char (&field)[Width], const KvoBin& bytes, KvoErr& error) {
+  return kvoSetFieldBytes(field, Width, bytes, error);
 }
 
 #endif

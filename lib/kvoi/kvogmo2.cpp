@@ -9,7 +9,6 @@
 
 namespace {
 constexpr long kStorageVersion = 3;
-constexpr unsigned kMessageTokenLength = sizeof(::KVGMO{}.messageToken);
 
 // Atomic so that an object constructed while another thread sets the version
 // reads either value, never a torn one; no other ordering is needed.
@@ -64,7 +63,7 @@ KvoStr KvoGmo3::resolvedQueueName() const {
   if (record_ == nullptr) {
     return KvoStr();
   }
-  return kvoFieldText(record_->resolvedQueueName, sizeof record_->resolvedQueueName, true);
+  return kvoTrimmedText(record_->resolvedQueueName);
 }
 
 bool KvoGmo3::syncPointParticipation() const {
@@ -81,17 +80,17 @@ KvoBin KvoGmo3::messageToken() const {
   if (record_ == nullptr) {
     return KvoBin();
   }
-  return kvoFieldBytes(record_->messageToken, kMessageTokenLength);
+  return kvoFieldBytes(record_->messageToken);
 }
 
 void KvoGmo3::setMessageToken(const unsigned char* token) {
   if (hasRecord()) {
-    kvoSetFieldBytes(record_->messageToken, kMessageTokenLength, token);
+    kvoSetFieldBytes(record_->messageToken, token);
   }
 }
 
 bool KvoGmo3::setMessageToken(const KvoBin& token) {
-  return hasRecord() && kvoSetFieldBytes(record_->messageToken, kMessageTokenLength, token, *this);
+  return hasRecord() && kvoSetFieldBytes(record_->messageToken, token, *this);
 }
 
 void KvoGmo3::setVersionSupported(const long version) {

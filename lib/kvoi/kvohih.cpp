@@ -54,60 +54,46 @@ bool KvoHih::pasteIn(KvoMsg& message) {
                        record_.format);
 }
 
-KvoStr KvoHih::format() const {
-  return kvoFieldText(record_.format, sizeof record_.format, false);
-}
+KvoStr KvoHih::format() const { return kvoFormatText(record_.format); }
 
-bool KvoHih::setFormat(const char* format) {
-  return kvoSetFieldText(record_.format, sizeof record_.format, format, ' ');
-}
+bool KvoHih::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
 
 KvoStr KvoHih::logicalTerminalOverride() const {
-  return kvoFieldText(record_.logicalTerminalOverride, sizeof record_.logicalTerminalOverride,
-                      true);
+  return kvoTrimmedText(record_.logicalTerminalOverride);
 }
 
 bool KvoHih::setLogicalTerminalOverride(const char* name) {
-  return kvoSetFieldText(record_.logicalTerminalOverride, sizeof record_.logicalTerminalOverride,
-                         name, '\0');
+  return kvoSetNulPaddedText(record_.logicalTerminalOverride, name);
 }
 
 KvoStr KvoHih::messageFormatServicesMapName() const {
-  return kvoFieldText(record_.messageFormatServicesMapName,
-                      sizeof record_.messageFormatServicesMapName, true);
+  return kvoTrimmedText(record_.messageFormatServicesMapName);
 }
 
 bool KvoHih::setMessageFormatServicesMapName(const char* name) {
-  return kvoSetFieldText(record_.messageFormatServicesMapName,
-                         sizeof record_.messageFormatServicesMapName, name, '\0');
+  return kvoSetNulPaddedText(record_.messageFormatServicesMapName, name);
 }
 
-KvoStr KvoHih::replyToFormat() const {
-  return kvoFieldText(record_.replyToFormat, sizeof record_.replyToFormat, false);
-}
+KvoStr KvoHih::replyToFormat() const { return kvoFormatText(record_.replyToFormat); }
 
 bool KvoHih::setReplyToFormat(const char* format) {
-  return kvoSetFieldText(record_.replyToFormat, sizeof record_.replyToFormat, format, ' ');
+  return kvoSetFormatText(record_.replyToFormat, format);
 }
 
-KvoStr KvoHih::authenticator() const {
-  return kvoFieldText(record_.authenticator, sizeof record_.authenticator, false);
-}
+KvoStr KvoHih::authenticator() const { return kvoFieldText(record_.authenticator, false); }
 
 bool KvoHih::setAuthenticator(const char* authenticator) {
-  return kvoSetFieldText(record_.authenticator, sizeof record_.authenticator, authenticator,
-                         '\0');
+  return kvoSetNulPaddedText(record_.authenticator, authenticator);
 }
 
 KvoBin KvoHih::transactionInstanceId() const {
-  return kvoFieldBytes(record_.transactionInstanceId, sizeof record_.transactionInstanceId);
+  return kvoFieldBytes(record_.transactionInstanceId);
 }
 
 void KvoHih::setTransactionInstanceId(const unsigned char* id) {
-  kvoSetFieldBytes(record_.transactionInstanceId, sizeof record_.transactionInstanceId, id);
+  kvoSetFieldBytes(record_.transactionInstanceId, id);
 }
 
 bool KvoHih::setTransactionInstanceId(const KvoBin& id) {
-  return kvoSetFieldBytes(record_.transactionInstanceId, sizeof record_.transactionInstanceId, id,
-                          *this);
+  return kvoSetFieldBytes(record_.transactionInstanceId, id, *this);
 }

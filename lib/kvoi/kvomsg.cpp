@@ -38,18 +38,6 @@ const ::KVMD& defaultDescriptor() {
   static const ::KVMD descriptor = buildDefaultDescriptor();
   return descriptor;
 }
-
-// The text fields other than the format: the getters drop trailing blanks,
-// the setters fill with NUL.
-template <std::size_t width>
-KvoStr trimmedText(const char (&field)[width]) {
-  return kvoFieldText(field, width, true);
-}
-
-template <std::size_t width>
-bool setNulPaddedText(char (&field)[width], const char* text) {
-  return kvoSetFieldText(field, width, text, '\0');
-}
 } // namespace
 
 KvoMsg::KvoMsg() : KvoErr(), KvoCac(), KvoMtr(), descriptor_(defaultDescriptor()) {
@@ -100,7 +88,7 @@ void KvoMsg::setVersionSupported(const long version) {
   versionSupported.store(version, std::memory_order_relaxed);
 }
 
-KvoStr KvoMsg::format() const { return kvoFieldText(descriptor_.format, kFormatLength, false); }
+KvoStr KvoMsg::format() const { return kvoFormatText(descriptor_.format); }
 
 bool KvoMsg::formatIs(const char* name) const {
   if (name == nullptr) {
@@ -112,55 +100,53 @@ bool KvoMsg::formatIs(const char* name) const {
   return std::strncmp(descriptor_.format, name, kFormatLength) == 0;
 }
 
-bool KvoMsg::setFormat(const char* format) {
-  return kvoSetFieldText(descriptor_.format, kFormatLength, format, ' ');
-}
+bool KvoMsg::setFormat(const char* format) { return kvoSetFormatText(descriptor_.format, format); }
 
-KvoStr KvoMsg::applicationIdData() const { return trimmedText(descriptor_.applicationIdData); }
+KvoStr KvoMsg::applicationIdData() const { return kvoTrimmedText(descriptor_.applicationIdData); }
 
 bool KvoMsg::setApplicationIdData(const char* text) {
-  return setNulPaddedText(descriptor_.applicationIdData, text);
+  return kvoSetNulPaddedText(descriptor_.applicationIdData, text);
 }
 
 KvoStr KvoMsg::applicationOriginData() const {
-  return trimmedText(descriptor_.applicationOriginData);
+  return kvoTrimmedText(descriptor_.applicationOriginData);
 }
 
 bool KvoMsg::setApplicationOriginData(const char* text) {
-  return setNulPaddedText(descriptor_.applicationOriginData, text);
+  return kvoSetNulPaddedText(descriptor_.applicationOriginData, text);
 }
 
-KvoStr KvoMsg::putApplicationName() const { return trimmedText(descriptor_.putApplicationName); }
+KvoStr KvoMsg::putApplicationName() const { return kvoTrimmedText(descriptor_.putApplicationName); }
 
 bool KvoMsg::setPutApplicationName(const char* text) {
-  return setNulPaddedText(descriptor_.putApplicationName, text);
+  return kvoSetNulPaddedText(descriptor_.putApplicationName, text);
 }
 
-KvoStr KvoMsg::putDate() const { return trimmedText(descriptor_.putDate); }
+KvoStr KvoMsg::putDate() const { return kvoTrimmedText(descriptor_.putDate); }
 
-bool KvoMsg::setPutDate(const char* text) { return setNulPaddedText(descriptor_.putDate, text); }
+bool KvoMsg::setPutDate(const char* text) { return kvoSetNulPaddedText(descriptor_.putDate, text); }
 
-KvoStr KvoMsg::putTime() const { return trimmedText(descriptor_.putTime); }
+KvoStr KvoMsg::putTime() const { return kvoTrimmedText(descriptor_.putTime); }
 
-bool KvoMsg::setPutTime(const char* text) { return setNulPaddedText(descriptor_.putTime, text); }
+bool KvoMsg::setPutTime(const char* text) { return kvoSetNulPaddedText(descriptor_.putTime, text); }
 
 KvoStr KvoMsg::replyToQueueManagerName() const {
-  return trimmedText(descriptor_.replyToQueueManagerName);
+  return kvoTrimmedText(descriptor_.replyToQueueManagerName);
 }
 
 bool KvoMsg::setReplyToQueueManagerName(const char* text) {
-  return setNulPaddedText(descriptor_.replyToQueueManagerName, text);
+  return kvoSetNulPaddedText(descriptor_.replyToQueueManagerName, text);
 }
 
-KvoStr KvoMsg::replyToQueueName() const { return trimmedText(descriptor_.replyToQueueName); }
+KvoStr KvoMsg::replyToQueueName() const { return kvoTrimmedText(descriptor_.replyToQueueName); }
 
 bool KvoMsg::setReplyToQueueName(const char* text) {
-  return setNulPaddedText(descriptor_.replyToQueueName, text);
+  return kvoSetNulPaddedText(descriptor_.replyToQueueName, text);
 }
 
-KvoStr KvoMsg::userId() const { return trimmedText(descriptor_.userId); }
+KvoStr KvoMsg::userId() const { return kvoTrimmedText(descriptor_.userId); }
 
-bool KvoMsg::setUserId(const char* text) { return setNulPaddedText(descriptor_.userId, text); }
+bool KvoMsg::setUserId(const char* text) { return kvoSetNulPaddedText(descriptor_.userId, text); }
 
 bool KvoMsg::writeItem(KvoItm& item) {
   const bool written = item.copyOut(*this);

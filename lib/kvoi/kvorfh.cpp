@@ -151,32 +151,22 @@ bool KvoRfh::pasteIn(KvoMsg& message) {
   return true;
 }
 
-KvoStr KvoRfh::format() const {
-  return kvoFieldText(record_.format, sizeof record_.format, false);
-}
+KvoStr KvoRfh::format() const { return kvoFormatText(record_.format); }
 
-bool KvoRfh::setFormat(const char* format) {
-  return kvoSetFieldText(record_.format, sizeof record_.format, format, ' ');
-}
+bool KvoRfh::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
 
-KvoStr KvoRfh::referenceType() const {
-  return kvoFieldText(record_.referenceType, sizeof record_.referenceType, true);
-}
+KvoStr KvoRfh::referenceType() const { return kvoTrimmedText(record_.referenceType); }
 
 bool KvoRfh::setReferenceType(const char* type) {
-  return kvoSetFieldText(record_.referenceType, sizeof record_.referenceType, type, '\0');
+  return kvoSetNulPaddedText(record_.referenceType, type);
 }
 
-KvoBin KvoRfh::instanceId() const {
-  return kvoFieldBytes(record_.instanceId, sizeof record_.instanceId);
-}
+KvoBin KvoRfh::instanceId() const { return kvoFieldBytes(record_.instanceId); }
 
-void KvoRfh::setInstanceId(const unsigned char* id) {
-  kvoSetFieldBytes(record_.instanceId, sizeof record_.instanceId, id);
-}
+void KvoRfh::setInstanceId(const unsigned char* id) { kvoSetFieldBytes(record_.instanceId, id); }
 
 bool KvoRfh::setInstanceId(const KvoBin& id) {
-  return kvoSetFieldBytes(record_.instanceId, sizeof record_.instanceId, id, *this);
+  return kvoSetFieldBytes(record_.instanceId, id, *this);
 }
 
 void KvoRfh::setText(KvoStr& target, const char* text) {

@@ -161,16 +161,20 @@ bool KvoTih::pasteIn(KvoMsg& message) {
 
 template <std::size_t Width>
 KvoStr KvoTih::text(const char (KVTIH::*field)[Width]) const {
-  return record_ != nullptr ? kvoFieldText(record_->*field, Width, false) : KvoStr();
+  return record_ != nullptr ? kvoFieldText(record_->*field, false) : KvoStr();
 }
 
 template <std::size_t Width>
 bool KvoTih::setText(char (KVTIH::*field)[Width], const char* text) {
-  return haveRecord() && kvoSetFieldText(record_->*field, Width, text, ' ');
+  return haveRecord() && kvoSetFieldText(record_->*field, text, ' ');
 }
 
-KvoStr KvoTih::format() const { return text(&KVTIH::format); }
-bool KvoTih::setFormat(const char* format) { return setText(&KVTIH::format, format); }
+KvoStr KvoTih::format() const {
+  return record_ != nullptr ? kvoFormatText(record_->format) : KvoStr();
+}
+bool KvoTih::setFormat(const char* format) {
+  return haveRecord() && kvoSetFormatText(record_->format, format);
+}
 
 KvoStr KvoTih::authenticator() const { return text(&KVTIH::authenticator); }
 bool KvoTih::setAuthenticator(const char* authenticator) {
@@ -212,17 +216,15 @@ KvoStr KvoTih::nextTransactionIdentifier() const {
 }
 
 KvoBin KvoTih::facilityToken() const {
-  return record_ != nullptr ? kvoFieldBytes(record_->facilityToken, sizeof record_->facilityToken)
-                            : KvoBin();
+  return record_ != nullptr ? kvoFieldBytes(record_->facilityToken) : KvoBin();
 }
 
 void KvoTih::setFacilityToken(const unsigned char* token) {
   if (record_ != nullptr) {
-    kvoSetFieldBytes(record_->facilityToken, sizeof record_->facilityToken, token);
+    kvoSetFieldBytes(record_->facilityToken, token);
   }
 }
 
 bool KvoTih::setFacilityToken(const KvoBin& token) {
-  return haveRecord() &&
-         kvoSetFieldBytes(record_->facilityToken, sizeof record_->facilityToken, token, *this);
+  return haveRecord() && kvoSetFieldBytes(record_->facilityToken, token, *this);
 }

@@ -34,53 +34,37 @@ KvoTrg& KvoTrg::operator=(const KvoTrg& other) {
   return *this;
 }
 
-KvoStr KvoTrg::queueName() const {
-  return kvoFieldText(record_.queueName, sizeof record_.queueName, true);
-}
+KvoStr KvoTrg::queueName() const { return kvoTrimmedText(record_.queueName); }
 
-bool KvoTrg::setQueueName(const char* text) {
-  return kvoSetFieldText(record_.queueName, sizeof record_.queueName, text, '\0');
-}
+bool KvoTrg::setQueueName(const char* text) { return kvoSetNulPaddedText(record_.queueName, text); }
 
-KvoStr KvoTrg::processName() const {
-  return kvoFieldText(record_.processName, sizeof record_.processName, true);
-}
+KvoStr KvoTrg::processName() const { return kvoTrimmedText(record_.processName); }
 
 bool KvoTrg::setProcessName(const char* text) {
-  return kvoSetFieldText(record_.processName, sizeof record_.processName, text, '\0');
+  return kvoSetNulPaddedText(record_.processName, text);
 }
 
-KvoStr KvoTrg::triggerData() const {
-  return kvoFieldText(record_.triggerData, sizeof record_.triggerData, true);
-}
+KvoStr KvoTrg::triggerData() const { return kvoTrimmedText(record_.triggerData); }
 
 bool KvoTrg::setTriggerData(const char* text) {
-  return kvoSetFieldText(record_.triggerData, sizeof record_.triggerData, text, '\0');
+  return kvoSetNulPaddedText(record_.triggerData, text);
 }
 
-KvoStr KvoTrg::applicationId() const {
-  return kvoFieldText(record_.applicationId, sizeof record_.applicationId, true);
-}
+KvoStr KvoTrg::applicationId() const { return kvoTrimmedText(record_.applicationId); }
 
 bool KvoTrg::setApplicationId(const char* text) {
-  return kvoSetFieldText(record_.applicationId, sizeof record_.applicationId, text, '\0');
+  return kvoSetNulPaddedText(record_.applicationId, text);
 }
 
-KvoStr KvoTrg::environmentData() const {
-  return kvoFieldText(record_.environmentData, sizeof record_.environmentData, true);
-}
+KvoStr KvoTrg::environmentData() const { return kvoTrimmedText(record_.environmentData); }
 
 bool KvoTrg::setEnvironmentData(const char* text) {
-  return kvoSetFieldText(record_.environmentData, sizeof record_.environmentData, text, '\0');
+  return kvoSetNulPaddedText(record_.environmentData, text);
 }
 
-KvoStr KvoTrg::userData() const {
-  return kvoFieldText(record_.userData, sizeof record_.userData, true);
-}
+KvoStr KvoTrg::userData() const { return kvoTrimmedText(record_.userData); }
 
-bool KvoTrg::setUserData(const char* text) {
-  return kvoSetFieldText(record_.userData, sizeof record_.userData, text, '\0');
-}
+bool KvoTrg::setUserData(const char* text) { return kvoSetNulPaddedText(record_.userData, text); }
 
 bool KvoTrg::copyOut(KvoMsg& message) {
   if (!message.clearMessage() || !message.moreBytes(kRecordLength)) {

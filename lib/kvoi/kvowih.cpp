@@ -48,38 +48,28 @@ bool KvoWih::pasteIn(KvoMsg& message) {
                        record_.format);
 }
 
-KvoStr KvoWih::format() const {
-  return kvoFieldText(record_.format, sizeof record_.format, false);
-}
+KvoStr KvoWih::format() const { return kvoFormatText(record_.format); }
 
-bool KvoWih::setFormat(const char* format) {
-  return kvoSetFieldText(record_.format, sizeof record_.format, format, ' ');
-}
+bool KvoWih::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
 
-KvoStr KvoWih::serviceName() const {
-  return kvoFieldText(record_.serviceName, sizeof record_.serviceName, false);
-}
+KvoStr KvoWih::serviceName() const { return kvoFieldText(record_.serviceName, false); }
 
 bool KvoWih::setServiceName(const char* name) {
-  return kvoSetFieldText(record_.serviceName, sizeof record_.serviceName, name, ' ');
+  return kvoSetFieldText(record_.serviceName, name, ' ');
 }
 
-KvoStr KvoWih::serviceStep() const {
-  return kvoFieldText(record_.serviceStep, sizeof record_.serviceStep, false);
-}
+KvoStr KvoWih::serviceStep() const { return kvoFieldText(record_.serviceStep, false); }
 
 bool KvoWih::setServiceStep(const char* step) {
-  return kvoSetFieldText(record_.serviceStep, sizeof record_.serviceStep, step, ' ');
+  return kvoSetFieldText(record_.serviceStep, step, ' ');
 }
 
-KvoBin KvoWih::messageToken() const {
-  return kvoFieldBytes(record_.messageToken, sizeof record_.messageToken);
-}
+KvoBin KvoWih::messageToken() const { return kvoFieldBytes(record_.messageToken); }
 
 void KvoWih::setMessageToken(const unsigned char* token) {
-  kvoSetFieldBytes(record_.messageToken, sizeof record_.messageToken, token);
+  kvoSetFieldBytes(record_.messageToken, token);
 }
 
 bool KvoWih::setMessageToken(const KvoBin& token) {
-  return kvoSetFieldBytes(record_.messageToken, sizeof record_.messageToken, token, *this);
+  return kvoSetFieldBytes(record_.messageToken, token, *this);
 }
