@@ -1,6 +1,8 @@
 #ifndef KVOI_KVOHDR_HPP
 #define KVOI_KVOHDR_HPP
 
+#include <cstddef>
+
 #include "kvoitm.hpp"
 #include "kvostr.hpp"
 
@@ -27,5 +29,18 @@ public:
   virtual bool setFormat(const char* format) = 0;
   virtual void setHeaderFlags(const long flags) = 0;
 };
+
+// For the layout checks of the records of the headers that carry their own
+// length and flags: true when Record begins with the 32 bytes that they all
+// lay out alike, the structure id at 0, version at 4, structure length at 8,
+// encoding at 12, character set at 16, the 8-character format at 20 and the
+// flags at 28.
+template <typename Record>
+constexpr bool kvoHasSharedHeaderLayout() {
+  return offsetof(Record, structureId) == 0 && offsetof(Record, version) == 4 &&
+         offsetof(Record, structureLength) == 8 && offsetof(Record, encoding) == 12 &&
+         offsetof(Record, characterSet) == 16 && offsetof(Record, format) == 20 &&
+         offsetof(Record, flags) == 28;
+}
 
 #endif

@@ -34,12 +34,7 @@ struct KVHIH {
 };
 
 static_assert(sizeof(KVHIH) == 84, "KVHIH is 84 bytes");
-static_assert(offsetof(KVHIH, structureId) == 0 && offsetof(KVHIH, version) == 4 &&
-                  offsetof(KVHIH, structureLength) == 8,
-              "KVHIH header fields");
-static_assert(offsetof(KVHIH, encoding) == 12 && offsetof(KVHIH, characterSet) == 16 &&
-                  offsetof(KVHIH, format) == 20 && offsetof(KVHIH, flags) == 28,
-              "KVHIH description fields");
+static_assert(kvoHasSharedHeaderLayout<KVHIH>(), "KVHIH header and description fields");
 static_assert(offsetof(KVHIH, logicalTerminalOverride) == 32 &&
                   offsetof(KVHIH, messageFormatServicesMapName) == 40 &&
                   offsetof(KVHIH, replyToFormat) == 48 && offsetof(KVHIH, authenticator) == 56,

@@ -39,12 +39,7 @@ struct KVRMH {
 };
 
 static_assert(sizeof(KVRMH) == 108, "KVRMH is 108 bytes");
-static_assert(offsetof(KVRMH, structureId) == 0 && offsetof(KVRMH, version) == 4 &&
-                  offsetof(KVRMH, structureLength) == 8,
-              "KVRMH header fields");
-static_assert(offsetof(KVRMH, encoding) == 12 && offsetof(KVRMH, characterSet) == 16 &&
-                  offsetof(KVRMH, format) == 20 && offsetof(KVRMH, flags) == 28,
-              "KVRMH description fields");
+static_assert(kvoHasSharedHeaderLayout<KVRMH>(), "KVRMH header and description fields");
 static_assert(offsetof(KVRMH, referenceType) == 32 && offsetof(KVRMH, instanceId) == 40,
               "KVRMH reference fields");
 static_assert(offsetof(KVRMH, sourceEnvironmentLength) == 64 &&

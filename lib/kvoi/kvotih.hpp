@@ -57,12 +57,7 @@ struct KVTIH {
 };
 
 static_assert(sizeof(KVTIH) == 180, "KVTIH is 180 bytes");
-static_assert(offsetof(KVTIH, structureId) == 0 && offsetof(KVTIH, version) == 4 &&
-                  offsetof(KVTIH, structureLength) == 8,
-              "KVTIH header fields");
-static_assert(offsetof(KVTIH, encoding) == 12 && offsetof(KVTIH, characterSet) == 16 &&
-                  offsetof(KVTIH, format) == 20 && offsetof(KVTIH, flags) == 28,
-              "KVTIH description fields");
+static_assert(kvoHasSharedHeaderLayout<KVTIH>(), "KVTIH header and description fields");
 static_assert(offsetof(KVTIH, bridgeReturnCode) == 32 &&
                   offsetof(KVTIH, bridgeCompletionCode) == 36 &&
                   offsetof(KVTIH, bridgeReasonCode) == 40 && offsetof(KVTIH, UOWControl) == 44 &&

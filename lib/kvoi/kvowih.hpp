@@ -28,12 +28,7 @@ struct KVWIH {
 };
 
 static_assert(sizeof(KVWIH) == 120, "KVWIH is 120 bytes");
-static_assert(offsetof(KVWIH, structureId) == 0 && offsetof(KVWIH, version) == 4 &&
-                  offsetof(KVWIH, structureLength) == 8,
-              "KVWIH header fields");
-static_assert(offsetof(KVWIH, encoding) == 12 && offsetof(KVWIH, characterSet) == 16 &&
-                  offsetof(KVWIH, format) == 20 && offsetof(KVWIH, flags) == 28,
-              "KVWIH description fields");
+static_assert(kvoHasSharedHeaderLayout<KVWIH>(), "KVWIH header and description fields");
 static_assert(offsetof(KVWIH, serviceName) == 32 && offsetof(KVWIH, serviceStep) == 64 &&
                   offsetof(KVWIH, messageToken) == 72 && offsetof(KVWIH, reserved) == 88,
               "KVWIH work fields");
