@@ -11,16 +11,15 @@
 #include <kvoi/kvotih.hpp>
 #include <kvoi/kvowih.hpp>
 
+#include "support/message_fixture.hpp"
+
 // A chain of headers is built from the inside out and read by the application
 // from the outside in: it looks at the format that the message shows and reads
 // the item of that kind, until the format names application data.
 
 namespace {
 
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
+using kvoi_test::text;
 
 KvoDlh deadLetter(const char* queue, const char* queueManager, long putApplicationType,
                   const char* putApplicationName, const char* putDate, const char* putTime) {

@@ -11,19 +11,11 @@
 
 namespace {
 
+using kvoi_test::binOf;
+using kvoi_test::contents;
 using kvoi_test::hasCodes;
 using kvoi_test::messageBytes;
 using kvoi_test::sameBytes;
-
-std::string contents(const KvoBin& bytes) {
-  return bytes.dataLength() == 0
-             ? std::string()
-             : std::string(reinterpret_cast<const char*>(bytes.dataPointer()), bytes.dataLength());
-}
-
-KvoBin binOf(const std::string& bytes) {
-  return KvoBin(bytes.data(), static_cast<unsigned>(bytes.size()));
-}
 
 const std::string kWithZeros("\x01\x00\x02\x00\x00\xff", 6);
 

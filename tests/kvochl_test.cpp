@@ -9,31 +9,17 @@
 #include <kvoi/kvochl.hpp>
 
 #include "support/failing_alloc.hpp"
+#include "support/message_fixture.hpp"
 
 namespace {
+
+using kvoi_test::expectCodes;
+using kvoi_test::le32;
+using kvoi_test::text;
 
 constexpr bool kWideAddresses = sizeof(void*) == 8;
 constexpr unsigned kNameWidth = 128;
 constexpr unsigned kDataWidth = 32;
-
-void expectCodes(const KvoErr& object, long completion, long reason) {
-  EXPECT_EQ(object.completionCode(), completion);
-  EXPECT_EQ(object.reasonCode(), reason);
-}
-
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
-
-// Four bytes, least significant first, whatever the host.
-std::string le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
 
 std::string recordBytes(const KvoChl& channel) {
   return std::string(reinterpret_cast<const char*>(channel.KVCD()), sizeof(KVCD));

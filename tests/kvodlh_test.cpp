@@ -8,69 +8,20 @@
 #include <kvoi/kvomsg.hpp>
 
 #include "support/failing_alloc.hpp"
+#include "support/message_fixture.hpp"
 
 namespace {
 
+using kvoi_test::expectCodes;
+using kvoi_test::expectState;
+using kvoi_test::le32;
+using kvoi_test::loadMessage;
+using kvoi_test::MessageState;
+using kvoi_test::messageBytes;
+using kvoi_test::stateOf;
+using kvoi_test::text;
+
 constexpr unsigned kRecordLength = 172;
-
-void expectCodes(const KvoErr& object, long completion, long reason) {
-  EXPECT_EQ(object.completionCode(), completion);
-  EXPECT_EQ(object.reasonCode(), reason);
-}
-
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
-
-// Four bytes, least significant first, whatever the host.
-std::string le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
-
-std::string messageData(const KvoMsg& message) {
-  return message.messageLength() == 0
-             ? std::string()
-             : std::string(message.bufferPointer(), message.messageLength());
-}
-
-// Gives the message exactly these data, with the data pointer at offset.
-void load(KvoMsg& message, const std::string& data, unsigned offset, long encoding,
-          const char* format) {
-  ASSERT_TRUE(message.clearMessage());
-  ASSERT_TRUE(message.write(static_cast<unsigned>(data.size()), data.data()));
-  ASSERT_TRUE(message.setDataOffset(offset));
-  message.setEncoding(encoding);
-  message.setCharacterSet(850);
-  ASSERT_TRUE(message.setFormat(format));
-}
-
-// What a failed operation must leave as it was.
-struct MessageState {
-  std::string data;
-  unsigned dataOffset;
-  std::string format;
-  long encoding;
-  long characterSet;
-};
-
-MessageState stateOf(const KvoMsg& message) {
-  return {messageData(message), message.dataOffset(), text(message.format()), message.encoding(),
-          message.characterSet()};
-}
-
-void expectState(const KvoMsg& message, const MessageState& expected) {
-  const MessageState now = stateOf(message);
-  EXPECT_EQ(now.data, expected.data);
-  EXPECT_EQ(now.dataOffset, expected.dataOffset);
-  EXPECT_EQ(now.format, expected.format);
-  EXPECT_EQ(now.encoding, expected.encoding);
-  EXPECT_EQ(now.characterSet, expected.characterSet);
-}
 
 // A header whose every field differs from the defaults.
 KvoDlh filledHeader() {
@@ -89,21 +40,16 @@ KvoDlh filledHeader() {
 std::string filledWire() {
   KvoMsg message;
   KvoDlh header = filledHeader();
-  load(message, "payload", 0, 273, "KVSTR   ");
+  loadMessage(message, "payload", 0, 273, 850, "KVSTR   ");
   EXPECT_TRUE(header.copyOut(message));
-  return messageData(message).substr(0, kRecordLength);
+  return messageBytes(message).substr(0, kRecordLength);
 }
 
-// The header's record as copyOut writes it. A copy is written, into a message
-// that the header's own description describes, so that nothing changes.
+// The header's record as copyOut writes it, into a message that the header's
+// own description describes, so that nothing changes.
 std::string recordOf(const KvoDlh& header) {
-  KvoDlh copy(header);
-  KvoMsg message;
-  message.setEncoding(header.encoding());
-  message.setCharacterSet(header.characterSet());
-  message.setFormat(text(header.format()).c_str());
-  EXPECT_TRUE(copy.copyOut(message));
-  return messageData(message).substr(0, kRecordLength);
+  return kvoi_test::recordOf(header, header.encoding(), header.characterSet(),
+                             text(header.format()).c_str());
 }
 
 TEST(KvoDlh, NewHeaderIntoAnEmptyMessageIsTheDefaultRecordAlone) {
@@ -118,7 +64,7 @@ TEST(KvoDlh, NewHeaderIntoAnEmptyMessageIsTheDefaultRecordAlone) {
   std::string expected = "DLH " + le32(1) + le32(0) + std::string(96, '\0') + le32(273) +
                          le32(850) + "MYDATA  " + le32(0) + std::string(44, '\0');
   ASSERT_EQ(expected.size(), kRecordLength);
-  EXPECT_EQ(messageData(message), expected);
+  EXPECT_EQ(messageBytes(message), expected);
   EXPECT_EQ(message.dataOffset(), kRecordLength);
   EXPECT_EQ(text(message.format()), "KVDEAD  ");
   EXPECT_EQ(message.encoding(), 546);
@@ -159,10 +105,10 @@ TEST(KvoDlh, HeaderGoesInFrontOfAllDataWhateverTheDataPointer) {
   for (unsigned offset : {0u, 5u, 11u}) {
     SCOPED_TRACE(offset);
     KvoMsg message;
-    load(message, "hello world", offset, 546, "KVSTR   ");
+    loadMessage(message, "hello world", offset, 546, 850, "KVSTR   ");
     KvoDlh header;
     ASSERT_TRUE(header.copyOut(message));
-    const std::string data = messageData(message);
+    const std::string data = messageBytes(message);
     ASSERT_EQ(data.size(), kRecordLength + 11);
     EXPECT_EQ(data.substr(0, 4), "DLH ");
     EXPECT_EQ(data.substr(kRecordLength), "hello world");
@@ -172,7 +118,7 @@ TEST(KvoDlh, HeaderGoesInFrontOfAllDataWhateverTheDataPointer) {
 
 TEST(KvoDlh, SecondHeaderGoesInFrontAndNamesTheFirst) {
   KvoMsg message;
-  load(message, "payload", 0, 546, "KVSTR   ");
+  loadMessage(message, "payload", 0, 546, 850, "KVSTR   ");
   KvoDlh inner;
   KvoDlh outer;
   inner.setDestinationQueueName("INNER");
@@ -182,7 +128,7 @@ TEST(KvoDlh, SecondHeaderGoesInFrontAndNamesTheFirst) {
 
   EXPECT_EQ(text(inner.format()), "KVSTR   ");
   EXPECT_EQ(text(outer.format()), "KVDEAD  ");
-  const std::string data = messageData(message);
+  const std::string data = messageBytes(message);
   ASSERT_EQ(data.size(), 2 * kRecordLength + 7);
   EXPECT_EQ(data.substr(12, 5), "OUTER");
   EXPECT_EQ(data.substr(116, 8), "KVDEAD  ");
@@ -193,7 +139,7 @@ TEST(KvoDlh, SecondHeaderGoesInFrontAndNamesTheFirst) {
 
 TEST(KvoDlh, RoundTripGivesBackEveryFieldAndTheDescription) {
   KvoMsg message;
-  load(message, "payload", 3, 273, "KVSTR   ");
+  loadMessage(message, "payload", 3, 273, 850, "KVSTR   ");
   KvoDlh written = filledHeader();
   ASSERT_TRUE(message.writeItem(written));
   ASSERT_TRUE(message.setDataOffset(0));
@@ -227,7 +173,7 @@ TEST(KvoDlh, UnnamedIntegersTravelWithTheRecord) {
   wire.replace(4, 4, le32(7));
   wire.replace(8, 4, le32(0xFFFFFFFEu));
   KvoMsg message;
-  load(message, wire, 0, 546, "KVDEAD  ");
+  loadMessage(message, wire, 0, 546, 850, "KVDEAD  ");
   KvoDlh header;
   ASSERT_TRUE(header.pasteIn(message));
   EXPECT_EQ(recordOf(header), wire);
@@ -264,7 +210,7 @@ TEST(KvoDlh, FailedReadsChangeNothing) {
     std::string wire = filledWire();
     wire.replace(0, 4, c.structureId);
     KvoMsg message;
-    load(message, "ab" + wire.substr(0, c.bytesLeft), 2, c.encoding, c.format);
+    loadMessage(message, "ab" + wire.substr(0, c.bytesLeft), 2, c.encoding, 850, c.format);
     const MessageState before = stateOf(message);
 
     KvoDlh header;
@@ -289,7 +235,7 @@ TEST(KvoDlh, FailedReadsChangeNothing) {
 TEST(KvoDlh, ReadingTakesNoStorage) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
   KvoMsg message;
-  load(message, filledWire() + "payload", 0, 546, "KVDEAD  ");
+  loadMessage(message, filledWire() + "payload", 0, 546, 850, "KVDEAD  ");
   KvoDlh header;
   bool read = false;
   {
@@ -360,7 +306,7 @@ TEST(KvoDlh, BlankPaddedFieldsFromAMessageComeBackTrimmed) {
     wire.replace(field.offset, field.width, "ABC" + std::string(field.width - 3, ' '));
     wire.replace(116, 8, "AB      ");
     KvoMsg message;
-    load(message, wire, 0, 546, "KVDEAD  ");
+    loadMessage(message, wire, 0, 546, 850, "KVDEAD  ");
     KvoDlh header;
     ASSERT_TRUE(header.pasteIn(message));
     EXPECT_EQ(text((header.*field.get)()), "ABC");
@@ -409,7 +355,7 @@ TEST(KvoDlh, HeaderFlagsAreNotWritten) {
   KvoMsg second;
   ASSERT_TRUE(plain.copyOut(first));
   ASSERT_TRUE(flagged.copyOut(second));
-  EXPECT_EQ(messageData(first), messageData(second));
+  EXPECT_EQ(messageBytes(first), messageBytes(second));
 }
 
 struct BufferCase {
@@ -439,7 +385,8 @@ TEST(KvoDlh, ApplicationBufferMustHoldHeaderAndData) {
     std::string buffer(c.bufferLength, '\0');
     KvoMsg message;
     ASSERT_TRUE(message.useEmptyBuffer(&buffer[0], c.bufferLength));
-    load(message, std::string("0123456789").substr(0, c.dataLength), c.dataOffset, 273, "MYDATA  ");
+    loadMessage(message, std::string("0123456789").substr(0, c.dataLength), c.dataOffset, 273,
+                850, "MYDATA  ");
     const MessageState before = stateOf(message);
     KvoDlh header;
 
@@ -448,7 +395,7 @@ TEST(KvoDlh, ApplicationBufferMustHoldHeaderAndData) {
     if (c.fits) {
       expectCodes(message, KVCC_OK, 0);
       EXPECT_EQ(message.messageLength(), kRecordLength + c.dataLength);
-      EXPECT_EQ(messageData(message).substr(kRecordLength), before.data);
+      EXPECT_EQ(messageBytes(message).substr(kRecordLength), before.data);
       EXPECT_EQ(text(header.format()), "MYDATA  ");
       continue;
     }
@@ -471,7 +418,7 @@ TEST(KvoDlh, EveryStorageFailureLeavesMessageAndHeaderAsTheyWere) {
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     KvoMsg message;
-    load(message, data, 100, 273, "MYDATA  ");
+    loadMessage(message, data, 100, 273, 850, "MYDATA  ");
     const MessageState before = stateOf(message);
     KvoDlh header;
     bool written = false;
@@ -483,7 +430,7 @@ TEST(KvoDlh, EveryStorageFailureLeavesMessageAndHeaderAsTheyWere) {
     }
     if (!failed) {
       EXPECT_TRUE(written);
-      EXPECT_EQ(messageData(message).substr(kRecordLength), data);
+      EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
       break;
     }
     ++failures;

@@ -14,20 +14,14 @@
 
 namespace {
 
+using kvoi_test::binOf;
 using kvoi_test::hasCodes;
 using kvoi_test::int32At;
 using kvoi_test::messageBytes;
+using kvoi_test::raw;
 using kvoi_test::sameBytes;
+using kvoi_test::text;
 using kvoi_test::textAt;
-
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters == nullptr ? std::string() : std::string(characters);
-}
-
-KvoBin binOf(const std::string& bytes) {
-  return KvoBin(bytes.data(), static_cast<unsigned>(bytes.size()));
-}
 
 std::string pattern(unsigned width, unsigned seed) {
   std::string bytes(width, '\0');
@@ -35,10 +29,6 @@ std::string pattern(unsigned width, unsigned seed) {
     bytes[at] = static_cast<char>(seed * 41 + at + 1);
   }
   return bytes;
-}
-
-const unsigned char* raw(const std::string& bytes) {
-  return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
 // The default descriptor of a version, written out here independently of the

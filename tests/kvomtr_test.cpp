@@ -10,7 +10,9 @@
 
 namespace {
 
+using kvoi_test::binOf;
 using kvoi_test::hasCodes;
+using kvoi_test::raw;
 
 // The four byte fields, with their width and their three accessors.
 struct Field {
@@ -37,14 +39,6 @@ std::string pattern(unsigned width, unsigned seed) {
     bytes[at] = static_cast<char>(seed * 37 + at + 1);
   }
   return bytes;
-}
-
-KvoBin binOf(const std::string& bytes) {
-  return KvoBin(bytes.data(), static_cast<unsigned>(bytes.size()));
-}
-
-const unsigned char* raw(const std::string& bytes) {
-  return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
 KvoMtr fullySet() {

@@ -16,32 +16,19 @@
 
 namespace {
 
+using kvoi_test::contents;
+using kvoi_test::expectState;
 using kvoi_test::hasCodes;
+using kvoi_test::le32;
+using kvoi_test::loadMessage;
+using kvoi_test::MessageState;
 using kvoi_test::messageBytes;
+using kvoi_test::stateOf;
+using kvoi_test::text;
 
 constexpr unsigned kFixedLength = 108;
 constexpr std::int32_t kInt32Max = 0x7FFFFFFF;
 constexpr std::int32_t kInt32Min = -kInt32Max - 1;
-
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
-
-// Four bytes, least significant first, whatever the host.
-std::string le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
-
-std::string bytesOf(const KvoBin& bin) {
-  return bin.dataLength() == 0
-             ? std::string()
-             : std::string(reinterpret_cast<const char*>(bin.dataPointer()), bin.dataLength());
-}
 
 std::string instanceIdBytes() {
   std::string id(24, '\0');
@@ -49,17 +36,6 @@ std::string instanceIdBytes() {
     id[i] = static_cast<char>(0xA0 + i);
   }
   return id;
-}
-
-// Gives the message exactly these data, with the data pointer at offset.
-void load(KvoMsg& message, const std::string& data, unsigned offset, long encoding,
-          long characterSet, const char* format) {
-  ASSERT_TRUE(message.clearMessage());
-  ASSERT_TRUE(message.write(static_cast<unsigned>(data.size()), data.data()));
-  ASSERT_TRUE(message.setDataOffset(offset));
-  message.setEncoding(encoding);
-  message.setCharacterSet(characterSet);
-  ASSERT_TRUE(message.setFormat(format));
 }
 
 // A header whose every field differs from the defaults.
@@ -74,29 +50,6 @@ KvoRfh filledHeader() {
   header.setInstanceId(reinterpret_cast<const unsigned char*>(id.data()));
   header.setHeaderFlags(5);
   return header;
-}
-
-// What a failed operation must leave as it was.
-struct MessageState {
-  std::string data;
-  unsigned dataOffset;
-  std::string format;
-  long encoding;
-  long characterSet;
-};
-
-MessageState stateOf(const KvoMsg& message) {
-  return {messageBytes(message), message.dataOffset(), text(message.format()), message.encoding(),
-          message.characterSet()};
-}
-
-void expectState(const KvoMsg& message, const MessageState& expected) {
-  const MessageState now = stateOf(message);
-  EXPECT_EQ(now.data, expected.data);
-  EXPECT_EQ(now.dataOffset, expected.dataOffset);
-  EXPECT_EQ(now.format, expected.format);
-  EXPECT_EQ(now.encoding, expected.encoding);
-  EXPECT_EQ(now.characterSet, expected.characterSet);
 }
 
 TEST(KvoRfh, NewHeaderIsWrittenAsTheFixedPartAlone) {
@@ -127,7 +80,7 @@ TEST(KvoRfh, NewHeaderDefaults) {
   const KvoRfh header;
   EXPECT_EQ(text(header.format()), "        ");
   EXPECT_EQ(text(header.referenceType()), "");
-  EXPECT_EQ(bytesOf(header.instanceId()), std::string(24, '\0'));
+  EXPECT_EQ(contents(header.instanceId()), std::string(24, '\0'));
   EXPECT_EQ(header.headerFlags(), 1);
   EXPECT_EQ(header.encoding(), 546);
   EXPECT_EQ(header.characterSet(), 0);
@@ -142,7 +95,7 @@ TEST(KvoRfh, NewHeaderDefaults) {
 // old data follows them, also the bytes before the data pointer.
 TEST(KvoRfh, TextsAreLaidOutBehindTheFixedPart) {
   KvoMsg message;
-  load(message, "payload", 4, 546, 0, "KVSTR   ");
+  loadMessage(message, "payload", 4, 546, 0, "KVSTR   ");
   KvoRfh header;
   header.setSourceEnvironment("ab");
   header.setDestinationEnvironment("xyz");
@@ -204,7 +157,7 @@ TEST(KvoRfh, RoundTripBetweenAStringAndADeadLetterHeader) {
   EXPECT_EQ(text(read.destinationEnvironment()), "DSTENV");
   EXPECT_EQ(text(read.destinationName()), "dstname");
   EXPECT_EQ(text(read.referenceType()), "FILE");
-  EXPECT_EQ(bytesOf(read.instanceId()), instanceIdBytes());
+  EXPECT_EQ(contents(read.instanceId()), instanceIdBytes());
   EXPECT_EQ(read.headerFlags(), 5);
   EXPECT_EQ(text(read.format()), "KVSTR   ");
   EXPECT_EQ(read.encoding(), 546);
@@ -229,7 +182,7 @@ struct Wire {
 // names "KVSTR   " data in encoding 273, character set 850.
 Wire filledWire() {
   KvoMsg message;
-  load(message, "payload", 0, 273, 850, "KVSTR   ");
+  loadMessage(message, "payload", 0, 273, 850, "KVSTR   ");
   KvoRfh header = filledHeader();
   EXPECT_TRUE(header.copyOut(message));
   Wire wire;
@@ -483,7 +436,7 @@ TEST(KvoRfh, CopiesCarryTheWholeFixedPartTextsAndCodes) {
   wire.fixed.tailValue2 = -2;
   wire.fixed.tailValue3 = 3;
   KvoMsg message;
-  load(message, wireBytes(wire), 0, 546, 0, "KVHREF  ");
+  loadMessage(message, wireBytes(wire), 0, 546, 0, "KVHREF  ");
   KvoRfh source;
   ASSERT_TRUE(source.pasteIn(message));
   source.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
@@ -497,7 +450,7 @@ TEST(KvoRfh, CopiesCarryTheWholeFixedPartTextsAndCodes) {
     EXPECT_EQ(text(copy->sourceEnvironment()), "SRCENV");
     KvoRfh writer(*copy);
     KvoMsg again;
-    load(again, "payload", 0, 273, 850, "KVSTR   ");
+    loadMessage(again, "payload", 0, 273, 850, "KVSTR   ");
     ASSERT_TRUE(writer.copyOut(again));
     EXPECT_EQ(messageBytes(again), wireBytes(wire));
   }
@@ -536,18 +489,18 @@ TEST(KvoRfh, InstanceIdFromBytesOrAByteStringOfItsWidth) {
   const std::string id = instanceIdBytes();
   KvoRfh header;
   EXPECT_TRUE(header.setInstanceId(KvoBin(id.data(), 24)));
-  EXPECT_EQ(bytesOf(header.instanceId()), id);
+  EXPECT_EQ(contents(header.instanceId()), id);
 
   EXPECT_FALSE(header.setInstanceId(KvoBin(id.data(), 16)));
   EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
-  EXPECT_EQ(bytesOf(header.instanceId()), id);
+  EXPECT_EQ(contents(header.instanceId()), id);
 
   EXPECT_TRUE(header.setInstanceId(KvoBin()));
-  EXPECT_EQ(bytesOf(header.instanceId()), std::string(24, '\0'));
+  EXPECT_EQ(contents(header.instanceId()), std::string(24, '\0'));
   header.setInstanceId(reinterpret_cast<const unsigned char*>(id.data()));
-  EXPECT_EQ(bytesOf(header.instanceId()), id);
+  EXPECT_EQ(contents(header.instanceId()), id);
   header.setInstanceId(nullptr);
-  EXPECT_EQ(bytesOf(header.instanceId()), std::string(24, '\0'));
+  EXPECT_EQ(contents(header.instanceId()), std::string(24, '\0'));
 }
 
 TEST(KvoRfh, TextsHaveNoLimitAndNullEmptiesThem) {
@@ -589,7 +542,7 @@ TEST(KvoRfh, TextsTooLongForTheLengthFieldsAreRefused) {
     }
     ASSERT_TRUE(hasCodes(header, KVCC_OK, 0));
     KvoMsg message;
-    load(message, "payload", 2, 273, 850, "KVSTR   ");
+    loadMessage(message, "payload", 2, 273, 850, "KVSTR   ");
     const MessageState before = stateOf(message);
 
     EXPECT_FALSE(header.copyOut(message));
@@ -626,7 +579,7 @@ TEST(KvoRfh, ReadThatFindsNoStorageForATextMovesNothing) {
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     KvoMsg message;
-    load(message, data, 0, 546, 37, "KVHREF  ");
+    loadMessage(message, data, 0, 546, 37, "KVHREF  ");
     const MessageState before = stateOf(message);
     KvoRfh reader = readerWithOldValues();
     bool read = false;
@@ -663,7 +616,7 @@ TEST(KvoRfh, WriteThatFindsNoStorageLeavesTheMessage) {
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     KvoMsg message;
-    load(message, std::string(300, 'd'), 100, 273, 850, "MYDATA  ");
+    loadMessage(message, std::string(300, 'd'), 100, 273, 850, "MYDATA  ");
     const MessageState before = stateOf(message);
     KvoRfh header = filledHeader();
     bool written = false;

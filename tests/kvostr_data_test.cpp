@@ -8,18 +8,12 @@
 #include <kvoi/kvostr.hpp>
 
 #include "support/failing_alloc.hpp"
+#include "support/message_fixture.hpp"
 
 namespace {
 
-void expectCodes(const KvoErr& object, long completion, long reason) {
-  EXPECT_EQ(object.completionCode(), completion);
-  EXPECT_EQ(object.reasonCode(), reason);
-}
-
-std::string text(const KvoStr& string) {
-  const char* pointer = string;
-  return pointer == nullptr ? std::string() : std::string(pointer);
-}
+using kvoi_test::expectCodes;
+using kvoi_test::text;
 
 TEST(KvoStrData, WhiteSpaceIsBlankAndTabOnly) {
   for (const char c : {' ', '\t'}) {

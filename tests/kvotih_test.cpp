@@ -15,8 +15,15 @@
 
 namespace {
 
+using kvoi_test::contents;
+using kvoi_test::expectState;
 using kvoi_test::hasCodes;
+using kvoi_test::le32;
+using kvoi_test::loadMessage;
+using kvoi_test::MessageState;
 using kvoi_test::messageBytes;
+using kvoi_test::stateOf;
+using kvoi_test::text;
 
 constexpr unsigned kVersion1Length = 164;
 constexpr unsigned kVersion2Length = 180;
@@ -24,61 +31,7 @@ constexpr std::int32_t kInt32Max = 0x7FFFFFFF;
 constexpr std::int32_t kInt32Min = -kInt32Max - 1;
 constexpr unsigned kPrefixLength = 2;
 
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
-
-// Four bytes, least significant first, whatever the host.
-std::string le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
-
-std::string bytesOf(const KvoBin& bin) {
-  return bin.dataLength() == 0
-             ? std::string()
-             : std::string(reinterpret_cast<const char*>(bin.dataPointer()), bin.dataLength());
-}
-
 const std::string kToken("\x01\x02\x03\x04\xF5\xF6\x00\xF8", 8);
-
-// Gives the message exactly these data, with the data pointer at offset.
-void load(KvoMsg& message, const std::string& data, unsigned offset, long encoding,
-          long characterSet, const char* format) {
-  ASSERT_TRUE(message.clearMessage());
-  ASSERT_TRUE(message.write(static_cast<unsigned>(data.size()), data.data()));
-  ASSERT_TRUE(message.setDataOffset(offset));
-  message.setEncoding(encoding);
-  message.setCharacterSet(characterSet);
-  ASSERT_TRUE(message.setFormat(format));
-}
-
-// What a failed operation must leave as it was.
-struct MessageState {
-  std::string data;
-  unsigned dataOffset;
-  std::string format;
-  long encoding;
-  long characterSet;
-};
-
-MessageState stateOf(const KvoMsg& message) {
-  return {messageBytes(message), message.dataOffset(), text(message.format()), message.encoding(),
-          message.characterSet()};
-}
-
-void expectState(const KvoMsg& message, const MessageState& expected) {
-  const MessageState now = stateOf(message);
-  EXPECT_EQ(now.data, expected.data);
-  EXPECT_EQ(now.dataOffset, expected.dataOffset);
-  EXPECT_EQ(now.format, expected.format);
-  EXPECT_EQ(now.encoding, expected.encoding);
-  EXPECT_EQ(now.characterSet, expected.characterSet);
-}
 
 // A header whose every settable field differs from the defaults.
 KvoTih filledHeader() {
@@ -106,15 +59,15 @@ KvoTih filledHeader() {
 // The record a header writes in front of no data, taking this description.
 std::string wireOf(KvoTih& header) {
   KvoMsg message;
-  load(message, "", 0, 273, 850, "KVSTR   ");
+  loadMessage(message, "", 0, 273, 850, "KVSTR   ");
   EXPECT_TRUE(header.copyOut(message));
   return messageBytes(message);
 }
 
-// The header's record as it stands, without changing the header.
+// The header's record as it stands, in the description that wireOf gives,
+// without changing the header.
 std::string recordOf(const KvoTih& header) {
-  KvoTih copy(header);
-  return wireOf(copy);
+  return kvoi_test::recordOf(header, 273, 850, "KVSTR   ");
 }
 
 TEST(KvoTih, NewHeaderWritesTheDefaultVersion2Record) {
@@ -148,7 +101,7 @@ TEST(KvoTih, Version1WritesTheFirst164Bytes) {
   const std::string version2 = recordOf(header);
   ASSERT_TRUE(header.setVersion(1));
   KvoMsg message;
-  load(message, "payload", 3, 273, 850, "KVSTR   ");
+  loadMessage(message, "payload", 3, 273, 850, "KVSTR   ");
   ASSERT_TRUE(header.copyOut(message));
 
   std::string expected = version2.substr(0, kVersion1Length) + "payload";
@@ -227,7 +180,7 @@ TEST(KvoTih, EitherVersionRoundTripsThroughAReaderOfEitherVersion) {
       EXPECT_EQ(text(read.attentionIdentifier()), "AI  ");
       EXPECT_EQ(text(read.startCode()), "S   ");
       EXPECT_EQ(text(read.bridgeCancelCode()), "CANC");
-      EXPECT_EQ(bytesOf(read.facilityToken()), kToken);
+      EXPECT_EQ(contents(read.facilityToken()), kToken);
       EXPECT_EQ(text(read.format()), "KVSTR   ");
       EXPECT_EQ(read.characterSet(), 500);
 
@@ -299,7 +252,8 @@ TEST(KvoTih, ReadsCheckTheVersionTheMessageCarries) {
     wire.replace(0, 4, c.structureId);
     wire.replace(4, 4, le32(static_cast<std::uint32_t>(c.version)));
     KvoMsg message;
-    load(message, "ab" + wire.substr(0, c.bytesLeft), kPrefixLength, c.encoding, 37, c.format);
+    loadMessage(message, "ab" + wire.substr(0, c.bytesLeft), kPrefixLength, c.encoding, 37,
+                c.format);
     const MessageState before = stateOf(message);
     KvoTih reader = readerAtVersion1();
     const std::string recordBefore = recordOf(reader);
@@ -338,7 +292,7 @@ TEST(KvoTih, ReplyFillsTheFieldsThatOnlyTheBridgeSets) {
   wire.replace(144, 4, "NXT ");
   wire.replace(168, 4, le32(96));
   KvoMsg message;
-  load(message, wire, 0, 546, 0, "KVTXRN  ");
+  loadMessage(message, wire, 0, 546, 0, "KVTXRN  ");
   KvoTih reply;
   ASSERT_TRUE(reply.pasteIn(message));
   EXPECT_EQ(reply.bridgeReturnCode(), 8);
@@ -430,9 +384,9 @@ TEST(KvoTih, TextFieldsArePaddedWithBlanksAndKeepThem) {
 
 TEST(KvoTih, FacilityTokenFromBytesOrAByteStringOfEightBytes) {
   KvoTih header;
-  EXPECT_EQ(bytesOf(header.facilityToken()), std::string(8, '\0'));
+  EXPECT_EQ(contents(header.facilityToken()), std::string(8, '\0'));
   EXPECT_TRUE(header.setFacilityToken(KvoBin(kToken.data(), 8)));
-  EXPECT_EQ(bytesOf(header.facilityToken()), kToken);
+  EXPECT_EQ(contents(header.facilityToken()), kToken);
   EXPECT_EQ(wireOf(header).substr(76, 8), kToken);
 
   for (unsigned length : {7u, 9u}) {
@@ -440,15 +394,15 @@ TEST(KvoTih, FacilityTokenFromBytesOrAByteStringOfEightBytes) {
     const std::string bytes(length, 'x');
     EXPECT_FALSE(header.setFacilityToken(KvoBin(bytes.data(), length)));
     EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
-    EXPECT_EQ(bytesOf(header.facilityToken()), kToken);
+    EXPECT_EQ(contents(header.facilityToken()), kToken);
   }
 
   EXPECT_TRUE(header.setFacilityToken(KvoBin()));
-  EXPECT_EQ(bytesOf(header.facilityToken()), std::string(8, '\0'));
+  EXPECT_EQ(contents(header.facilityToken()), std::string(8, '\0'));
   header.setFacilityToken(reinterpret_cast<const unsigned char*>(kToken.data()));
-  EXPECT_EQ(bytesOf(header.facilityToken()), kToken);
+  EXPECT_EQ(contents(header.facilityToken()), kToken);
   header.setFacilityToken(nullptr);
-  EXPECT_EQ(bytesOf(header.facilityToken()), std::string(8, '\0'));
+  EXPECT_EQ(contents(header.facilityToken()), std::string(8, '\0'));
 }
 
 TEST(KvoTih, CopiesCarryTheWholeRecordAndTheCodes) {
@@ -481,7 +435,7 @@ TEST(KvoTih, ApplicationBufferMustHoldTheVersionsLength) {
     std::string buffer(kVersion1Length + 4, '\0');
     KvoMsg message;
     ASSERT_TRUE(message.useEmptyBuffer(&buffer[0], static_cast<unsigned>(buffer.size())));
-    load(message, "data", 0, 273, 850, "MYDATA  ");
+    loadMessage(message, "data", 0, 273, 850, "MYDATA  ");
     const MessageState before = stateOf(message);
     KvoTih header;
     ASSERT_TRUE(header.setVersion(version));
@@ -511,7 +465,7 @@ TEST(KvoTih, HeaderWithoutStorageForItsRecordFailsCleanly) {
   KvoTih writer = filledHeader();
   const std::string wire = wireOf(writer);
   KvoMsg message;
-  load(message, wire, 0, 546, 0, "KVTXRN  ");
+  loadMessage(message, wire, 0, 546, 0, "KVTXRN  ");
   const MessageState before = stateOf(message);
   broken.clearErrorCodes();
   EXPECT_FALSE(broken.pasteIn(message));

@@ -8,34 +8,17 @@
 #include <kvoi/kvotrg.hpp>
 
 #include "support/failing_alloc.hpp"
+#include "support/message_fixture.hpp"
 
 namespace {
 
+using kvoi_test::expectCodes;
+using kvoi_test::le32;
+using kvoi_test::messageBytes;
+using kvoi_test::text;
+
 constexpr unsigned kRecordLength = 684;
 constexpr unsigned kFormLength = 732;
-
-void expectCodes(const KvoErr& object, long completion, long reason) {
-  EXPECT_EQ(object.completionCode(), completion);
-  EXPECT_EQ(object.reasonCode(), reason);
-}
-
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
-
-// Four bytes, least significant first, whatever the host.
-std::string le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
-
-std::string messageData(const KvoMsg& message) {
-  return std::string(message.bufferPointer(), message.messageLength());
-}
 
 std::string formBytes(const KVTMC2& form) {
   return std::string(reinterpret_cast<const char*>(&form), sizeof form);
@@ -99,7 +82,7 @@ TEST(KvoTrg, NewTriggerWrittenToAMessageReplacesItsData) {
   std::string expected(kRecordLength, '\0');
   expected.replace(0, 4, "TM  ");
   expected.replace(4, 4, le32(1));
-  EXPECT_EQ(messageData(message), expected);
+  EXPECT_EQ(messageBytes(message), expected);
   EXPECT_EQ(message.dataOffset(), kRecordLength);
   EXPECT_EQ(text(message.format()), "KVTRIG  ");
   EXPECT_EQ(message.encoding(), 546);
@@ -132,7 +115,7 @@ TEST(KvoTrg, FieldsAreWrittenAtTheirOffsetsWithNulPadding) {
   KvoMsg message;
   ASSERT_TRUE(trigger.copyOut(message));
 
-  const std::string data = messageData(message);
+  const std::string data = messageBytes(message);
   ASSERT_EQ(data.size(), kRecordLength);
   for (const Field& field : kFields) {
     SCOPED_TRACE(field.name);
@@ -196,7 +179,7 @@ TEST(KvoTrg, SettersCutToTheWidthWithoutTouchingTheCodes) {
     EXPECT_EQ(text((trigger.*field.get)()), "");
     KvoMsg message;
     ASSERT_TRUE(trigger.copyOut(message));
-    EXPECT_EQ(messageData(message).substr(field.offset, field.width),
+    EXPECT_EQ(messageBytes(message).substr(field.offset, field.width),
               std::string(field.width, '\0'));
   }
 }
@@ -268,7 +251,7 @@ TEST(KvoTrg, ReadChecksIdentifierThenEncodingThenFormat) {
     EXPECT_EQ(text(trigger.queueName()), "KEEP");
     EXPECT_EQ(trigger.applicationType(), 7);
     EXPECT_EQ(message.dataOffset(), 0u);
-    EXPECT_EQ(messageData(message), c.data);
+    EXPECT_EQ(messageBytes(message), c.data);
     EXPECT_EQ(message.encoding(), c.encoding);
     EXPECT_EQ(text(message.format()), c.format);
     expectCodes(message, KVCC_OK, 0);
@@ -307,7 +290,7 @@ TEST(KvoTrg, AnyVersionIsReadAndKept) {
     copy = trigger;
     KvoMsg out;
     ASSERT_TRUE(copy.copyOut(out));
-    EXPECT_EQ(messageData(out), recordData(version));
+    EXPECT_EQ(messageBytes(out), recordData(version));
   }
 }
 

@@ -13,37 +13,18 @@
 
 namespace {
 
+using kvoi_test::binOf;
+using kvoi_test::contents;
 using kvoi_test::fillMessage;
 using kvoi_test::hasCodes;
+using kvoi_test::le32;
 using kvoi_test::messageBytes;
+using kvoi_test::recordOf;
 using kvoi_test::sameBytes;
+using kvoi_test::text;
 
 constexpr unsigned kRecordLength = 120;
 constexpr unsigned kReservedOffset = 88;
-
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
-
-std::string contents(const KvoBin& bytes) {
-  return bytes.dataLength() == 0
-             ? std::string()
-             : std::string(reinterpret_cast<const char*>(bytes.dataPointer()), bytes.dataLength());
-}
-
-KvoBin binOf(const std::string& bytes) {
-  return KvoBin(bytes.data(), static_cast<unsigned>(bytes.size()));
-}
-
-// Four bytes, least significant first, whatever the host.
-std::string le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
 
 const std::string kToken("\xf1\x00\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xff", 16);
 
@@ -54,15 +35,6 @@ std::string foreignReserved() {
     bytes[i] = static_cast<char>(0x80 + i);
   }
   return bytes;
-}
-
-// The record a header writes into a new message, taken from a copy so that
-// the header's own description is not replaced by the message's.
-std::string recordOf(const KvoWih& header) {
-  KvoWih copy(header);
-  KvoMsg message;
-  EXPECT_TRUE(copy.copyOut(message));
-  return messageBytes(message);
 }
 
 KvoWih filledHeader() {

@@ -11,9 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include <kvoi/kvobin.hpp>
 #include <kvoi/kvocac.hpp>
 #include <kvoi/kvoerr.hpp>
 #include <kvoi/kvomsg.hpp>
+#include <kvoi/kvostr.hpp>
 
 namespace kvoi_test {
 
@@ -25,6 +27,45 @@ inline ::testing::AssertionResult hasCodes(const KvoErr& object, long completion
   return ::testing::AssertionFailure()
          << "codes are " << object.completionCode() << "/" << object.reasonCode()
          << ", expected " << completion << "/" << reason;
+}
+
+// Expects the object's codes to be completion and reason, each checked on
+// its own.
+inline void expectCodes(const KvoErr& object, long completion, long reason) {
+  EXPECT_EQ(object.completionCode(), completion);
+  EXPECT_EQ(object.reasonCode(), reason);
+}
+
+// A string's text; empty for a string without storage.
+inline std::string text(const KvoStr& string) {
+  const char* characters = string;
+  return characters != nullptr ? std::string(characters) : std::string();
+}
+
+// Four bytes, least significant first, whatever the host.
+inline std::string le32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+// A byte string's bytes.
+inline std::string contents(const KvoBin& bytes) {
+  return bytes.dataLength() == 0
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(bytes.dataPointer()), bytes.dataLength());
+}
+
+// A byte string holding these bytes.
+inline KvoBin binOf(const std::string& bytes) {
+  return KvoBin(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+// The bytes as the raw pointer that byte-field setters take.
+inline const unsigned char* raw(const std::string& bytes) {
+  return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
 // Passes when length bytes at actual equal those at expected; names every
@@ -82,6 +123,56 @@ inline void fillMessage(KvoMsg& message, const std::string& bytes,
   message.setFormat(format);
   message.setEncoding(encoding);
   message.setCharacterSet(characterSet);
+}
+
+// Gives the message exactly these data, with the data pointer at offset, and
+// describes them by encoding, character set and format.
+inline void loadMessage(KvoMsg& message, const std::string& data, unsigned offset, long encoding,
+                        long characterSet, const char* format) {
+  ASSERT_TRUE(message.clearMessage());
+  ASSERT_TRUE(message.write(static_cast<unsigned>(data.size()), data.data()));
+  ASSERT_TRUE(message.setDataOffset(offset));
+  message.setEncoding(encoding);
+  message.setCharacterSet(characterSet);
+  ASSERT_TRUE(message.setFormat(format));
+}
+
+// What a failed operation must leave of a message as it was.
+struct MessageState {
+  std::string data;
+  unsigned dataOffset;
+  std::string format;
+  long encoding;
+  long characterSet;
+};
+
+inline MessageState stateOf(const KvoMsg& message) {
+  return {messageBytes(message), message.dataOffset(), text(message.format()), message.encoding(),
+          message.characterSet()};
+}
+
+inline void expectState(const KvoMsg& message, const MessageState& expected) {
+  const MessageState now = stateOf(message);
+  EXPECT_EQ(now.data, expected.data);
+  EXPECT_EQ(now.dataOffset, expected.dataOffset);
+  EXPECT_EQ(now.format, expected.format);
+  EXPECT_EQ(now.encoding, expected.encoding);
+  EXPECT_EQ(now.characterSet, expected.characterSet);
+}
+
+// The bytes that a header writes into an empty message of this description
+// (by default that of a new message). A copy writes them, so that the
+// header's own description is not replaced by the message's.
+template <typename Header>
+std::string recordOf(const Header& header, long encoding = 546, long characterSet = 0,
+                     const char* format = "        ") {
+  Header copy(header);
+  KvoMsg message;
+  message.setEncoding(encoding);
+  message.setCharacterSet(characterSet);
+  message.setFormat(format);
+  EXPECT_TRUE(copy.copyOut(message));
+  return messageBytes(message);
 }
 
 // An item whose copyOut and pasteIn do no work: each returns the result it
