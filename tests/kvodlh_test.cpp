@@ -14,6 +14,7 @@ namespace {
 
 using kvoi_test::expectCodes;
 using kvoi_test::expectState;
+using kvoi_test::FailedRead;
 using kvoi_test::le32;
 using kvoi_test::loadMessage;
 using kvoi_test::MessageState;
@@ -179,17 +180,8 @@ TEST(KvoDlh, UnnamedIntegersTravelWithTheRecord) {
   EXPECT_EQ(recordOf(header), wire);
 }
 
-struct ReadCase {
-  const char* name;
-  const char* structureId;
-  unsigned bytesLeft;
-  long encoding;
-  const char* format;
-  long reason;
-};
-
 // Each check fails on its own and the first failing one decides the reason.
-const ReadCase kFailedReads[] = {
+const FailedRead kFailedReads[] = {
     {"no data at all", "DLH ", 0, 546, "KVDEAD  ", KVRC_STRUCTURE_ID_MISMATCH},
     {"three bytes left", "DLH ", 3, 546, "KVDEAD  ", KVRC_STRUCTURE_ID_MISMATCH},
     {"another structure id", "TIH ", kRecordLength, 273, "KVSTR   ", KVRC_STRUCTURE_ID_MISMATCH},
@@ -205,7 +197,7 @@ const ReadCase kFailedReads[] = {
 // A failed read leaves the record, the message and its data pointer as they
 // were; only the short read, a buffer failure, leaves its codes on the message.
 TEST(KvoDlh, FailedReadsChangeNothing) {
-  for (const ReadCase& c : kFailedReads) {
+  for (const FailedRead& c : kFailedReads) {
     SCOPED_TRACE(c.name);
     std::string wire = filledWire();
     wire.replace(0, 4, c.structureId);
@@ -421,20 +413,14 @@ TEST(KvoDlh, EveryStorageFailureLeavesMessageAndHeaderAsTheyWere) {
     loadMessage(message, data, 100, 273, 850, "MYDATA  ");
     const MessageState before = stateOf(message);
     KvoDlh header;
-    bool written = false;
-    bool failed = false;
-    {
-      kvoi_test::FailingAllocation fail(n);
-      written = message.writeItem(header);
-      failed = kvoi_test::allocationFailed();
-    }
-    if (!failed) {
-      EXPECT_TRUE(written);
+    const auto run = kvoi_test::runFailingAllocation(n, [&] { return message.writeItem(header); });
+    if (!run.failed) {
+      EXPECT_TRUE(run.result);
       EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
       break;
     }
     ++failures;
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(run.result);
     expectCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     expectCodes(message, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     expectState(message, before);

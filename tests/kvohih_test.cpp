@@ -15,6 +15,7 @@ namespace {
 
 using kvoi_test::binOf;
 using kvoi_test::contents;
+using kvoi_test::FailedRead;
 using kvoi_test::fillMessage;
 using kvoi_test::hasCodes;
 using kvoi_test::le32;
@@ -248,16 +249,7 @@ TEST(KvoHih, FieldsWithoutAccessorsTravelWithTheRecord) {
   EXPECT_EQ(recordOf(assigned), wire);
 }
 
-struct ReadCase {
-  const char* name;
-  const char* structureId;
-  unsigned bytesLeft;
-  long encoding;
-  const char* format;
-  long reason;
-};
-
-const ReadCase kFailedReads[] = {
+const FailedRead kFailedReads[] = {
     {"three bytes left", "HIH ", 3, 546, "KVHLX   ", KVRC_STRUCTURE_ID_MISMATCH},
     {"work information header id", "WIH ", kRecordLength, 546, "KVHLX   ",
      KVRC_STRUCTURE_ID_MISMATCH},
@@ -270,26 +262,9 @@ const ReadCase kFailedReads[] = {
 // A failed read leaves the header's record, the message's description and
 // its data pointer as they were.
 TEST(KvoHih, FailedReadsChangeNothing) {
-  for (const ReadCase& c : kFailedReads) {
-    SCOPED_TRACE(c.name);
-    std::string wire = recordOf(filledHeader());
-    wire.replace(0, 4, c.structureId);
-    KvoMsg message;
-    fillMessage(message, "ab" + wire.substr(0, c.bytesLeft), c.format, c.encoding, 850);
-    ASSERT_TRUE(message.setDataOffset(2));
-
-    KvoHih header;
-    header.setAuthenticator("KEPT");
-    const std::string before = recordOf(header);
-
-    EXPECT_FALSE(header.pasteIn(message));
-    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, c.reason));
-    EXPECT_EQ(recordOf(header), before);
-    EXPECT_EQ(message.dataOffset(), 2u);
-    EXPECT_EQ(text(message.format()), c.format);
-    EXPECT_EQ(message.encoding(), c.encoding);
-    EXPECT_EQ(message.characterSet(), 850);
-  }
+  KvoHih reader;
+  reader.setAuthenticator("KEPT");
+  kvoi_test::expectFailedReadsChangeNothing(kFailedReads, recordOf(filledHeader()), reader);
 }
 
 TEST(KvoHih, CopiesCarryRecordAndCodes) {
@@ -322,20 +297,14 @@ TEST(KvoHih, StorageFailuresLeaveMessageAndHeaderAsTheyWere) {
     KvoMsg message;
     fillMessage(message, data, "MYDATA  ", 273, 850);
     KvoHih header;
-    bool written = false;
-    bool failed = false;
-    {
-      kvoi_test::FailingAllocation fail(n);
-      written = message.writeItem(header);
-      failed = kvoi_test::allocationFailed();
-    }
-    if (!failed) {
-      EXPECT_TRUE(written);
+    const auto run = kvoi_test::runFailingAllocation(n, [&] { return message.writeItem(header); });
+    if (!run.failed) {
+      EXPECT_TRUE(run.result);
       EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
       break;
     }
     ++failures;
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(run.result);
     EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
     EXPECT_EQ(messageBytes(message), data);
     EXPECT_EQ(text(message.format()), "MYDATA  ");

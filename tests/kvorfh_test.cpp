@@ -18,6 +18,7 @@ namespace {
 
 using kvoi_test::contents;
 using kvoi_test::expectState;
+using kvoi_test::FailedRead;
 using kvoi_test::hasCodes;
 using kvoi_test::le32;
 using kvoi_test::loadMessage;
@@ -385,17 +386,8 @@ TEST(KvoRfh, HostileLengthsAndOffsetsAreNeverReadOutsideTheData) {
   }
 }
 
-struct RefusedCase {
-  const char* name;
-  const char* structureId;
-  unsigned bytesLeft;
-  long encoding;
-  const char* format;
-  long reason;
-};
-
 // Checks before the fixed part is taken, the first failing one deciding.
-const RefusedCase kRefused[] = {
+const FailedRead kRefused[] = {
     {"no data", "RMH ", 0, 546, "KVHREF  ", KVRC_STRUCTURE_ID_MISMATCH},
     {"three bytes", "RMH ", 3, 546, "KVHREF  ", KVRC_STRUCTURE_ID_MISMATCH},
     {"another structure id", "DLH ", kWireLength, 273, "KVSTR   ", KVRC_STRUCTURE_ID_MISMATCH},
@@ -407,7 +399,7 @@ const RefusedCase kRefused[] = {
 };
 
 TEST(KvoRfh, RefusedReadsTakeNothing) {
-  for (const RefusedCase& c : kRefused) {
+  for (const FailedRead& c : kRefused) {
     SCOPED_TRACE(c.name);
     Wire wire = filledWire();
     std::memcpy(wire.fixed.structureId, c.structureId, 4);
@@ -582,20 +574,14 @@ TEST(KvoRfh, ReadThatFindsNoStorageForATextMovesNothing) {
     loadMessage(message, data, 0, 546, 37, "KVHREF  ");
     const MessageState before = stateOf(message);
     KvoRfh reader = readerWithOldValues();
-    bool read = false;
-    bool failed = false;
-    {
-      kvoi_test::FailingAllocation fail(n);
-      read = reader.pasteIn(message);
-      failed = kvoi_test::allocationFailed();
-    }
-    if (!failed) {
-      EXPECT_TRUE(read);
+    const auto run = kvoi_test::runFailingAllocation(n, [&] { return reader.pasteIn(message); });
+    if (!run.failed) {
+      EXPECT_TRUE(run.result);
       EXPECT_EQ(text(reader.destinationName()), "dstname");
       break;
     }
     ++failures;
-    EXPECT_FALSE(read);
+    EXPECT_FALSE(run.result);
     EXPECT_TRUE(hasCodes(reader, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
     expectState(message, before);
     const KvoStr texts[4] = {reader.sourceEnvironment(), reader.sourceName(),
@@ -619,20 +605,14 @@ TEST(KvoRfh, WriteThatFindsNoStorageLeavesTheMessage) {
     loadMessage(message, std::string(300, 'd'), 100, 273, 850, "MYDATA  ");
     const MessageState before = stateOf(message);
     KvoRfh header = filledHeader();
-    bool written = false;
-    bool failed = false;
-    {
-      kvoi_test::FailingAllocation fail(n);
-      written = message.writeItem(header);
-      failed = kvoi_test::allocationFailed();
-    }
-    if (!failed) {
-      EXPECT_TRUE(written);
+    const auto run = kvoi_test::runFailingAllocation(n, [&] { return message.writeItem(header); });
+    if (!run.failed) {
+      EXPECT_TRUE(run.result);
       EXPECT_EQ(messageBytes(message).substr(kFixedLength + 26), std::string(300, 'd'));
       break;
     }
     ++failures;
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(run.result);
     EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
     EXPECT_TRUE(hasCodes(message, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
     expectState(message, before);

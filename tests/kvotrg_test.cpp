@@ -441,19 +441,13 @@ TEST(KvoTrgAllocation, CharacterFormFailsWhenATextCannotBeBuilt) {
   for (;; ++n) {
     SCOPED_TRACE(n);
     KvoTrg attempt(trigger);
-    bool written;
-    bool failed;
-    {
-      kvoi_test::FailingAllocation fail(n);
-      written = attempt.copyOut(&form);
-      failed = kvoi_test::allocationFailed();
-    }
-    if (!failed) {
-      EXPECT_TRUE(written);
+    const auto run = kvoi_test::runFailingAllocation(n, [&] { return attempt.copyOut(&form); });
+    if (!run.failed) {
+      EXPECT_TRUE(run.result);
       expectCodes(attempt, KVCC_OK, 0);
       break;
     }
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(run.result);
     expectCodes(attempt, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
   }
   // Six texts and the application type each need storage.

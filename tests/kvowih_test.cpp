@@ -15,6 +15,7 @@ namespace {
 
 using kvoi_test::binOf;
 using kvoi_test::contents;
+using kvoi_test::FailedRead;
 using kvoi_test::fillMessage;
 using kvoi_test::hasCodes;
 using kvoi_test::le32;
@@ -243,16 +244,7 @@ TEST(KvoWih, ReservedBytesFromAMessageAreWrittenAgainUnchanged) {
   EXPECT_EQ(messageBytes(other).substr(kReservedOffset, 32), foreignReserved());
 }
 
-struct ReadCase {
-  const char* name;
-  const char* structureId;
-  unsigned bytesLeft;
-  long encoding;
-  const char* format;
-  long reason;
-};
-
-const ReadCase kFailedReads[] = {
+const FailedRead kFailedReads[] = {
     {"three bytes left", "WIH ", 3, 546, "KVHWIH  ", KVRC_STRUCTURE_ID_MISMATCH},
     {"bridge header id", "HIH ", kRecordLength, 546, "KVHWIH  ", KVRC_STRUCTURE_ID_MISMATCH},
     {"foreign encoding", "WIH ", kRecordLength, 273, "KVHWIH  ", KVRC_ENCODING_NOT_NATIVE},
@@ -263,26 +255,9 @@ const ReadCase kFailedReads[] = {
 // A failed read leaves the header's record, the message's description and
 // its data pointer as they were.
 TEST(KvoWih, FailedReadsChangeNothing) {
-  for (const ReadCase& c : kFailedReads) {
-    SCOPED_TRACE(c.name);
-    std::string wire = recordOf(filledHeader());
-    wire.replace(0, 4, c.structureId);
-    KvoMsg message;
-    fillMessage(message, "ab" + wire.substr(0, c.bytesLeft), c.format, c.encoding, 850);
-    ASSERT_TRUE(message.setDataOffset(2));
-
-    KvoWih header;
-    header.setServiceStep("KEPT");
-    const std::string before = recordOf(header);
-
-    EXPECT_FALSE(header.pasteIn(message));
-    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, c.reason));
-    EXPECT_EQ(recordOf(header), before);
-    EXPECT_EQ(message.dataOffset(), 2u);
-    EXPECT_EQ(text(message.format()), c.format);
-    EXPECT_EQ(message.encoding(), c.encoding);
-    EXPECT_EQ(message.characterSet(), 850);
-  }
+  KvoWih reader;
+  reader.setServiceStep("KEPT");
+  kvoi_test::expectFailedReadsChangeNothing(kFailedReads, recordOf(filledHeader()), reader);
 }
 
 TEST(KvoWih, CopiesCarryCodesAndSelfAssignmentChangesNothing) {
@@ -329,20 +304,14 @@ TEST(KvoWih, StorageFailuresLeaveMessageAndHeaderAsTheyWere) {
     KvoMsg message;
     fillMessage(message, data, "MYDATA  ", 273, 850);
     KvoWih header;
-    bool written = false;
-    bool failed = false;
-    {
-      kvoi_test::FailingAllocation fail(n);
-      written = message.writeItem(header);
-      failed = kvoi_test::allocationFailed();
-    }
-    if (!failed) {
-      EXPECT_TRUE(written);
+    const auto run = kvoi_test::runFailingAllocation(n, [&] { return message.writeItem(header); });
+    if (!run.failed) {
+      EXPECT_TRUE(run.result);
       EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
       break;
     }
     ++failures;
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(run.result);
     EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
     EXPECT_EQ(messageBytes(message), data);
     EXPECT_EQ(text(message.format()), "MYDATA  ");

@@ -17,6 +17,8 @@
 #include <kvoi/kvomsg.hpp>
 #include <kvoi/kvostr.hpp>
 
+#include "support/failing_alloc.hpp"
+
 namespace kvoi_test {
 
 // Passes when the object's codes are completion and reason.
@@ -173,6 +175,63 @@ std::string recordOf(const Header& header, long encoding = 546, long characterSe
   message.setFormat(format);
   EXPECT_TRUE(copy.copyOut(message));
   return messageBytes(message);
+}
+
+// A read of a header that must fail with reason: the data behind the data
+// pointer are the first bytesLeft bytes of a record whose structure id is
+// replaced by structureId, described by encoding and format.
+struct FailedRead {
+  const char* name;
+  const char* structureId;
+  unsigned bytesLeft;
+  long encoding;
+  const char* format;
+  long reason;
+};
+
+// Runs each failed read against a copy of reader, with wire as the record
+// (one that the reader's class writes) behind two bytes before the data
+// pointer, and expects the failure to leave the copy's record, the message's
+// description and its data pointer as they were.
+template <typename Header, std::size_t Count>
+void expectFailedReadsChangeNothing(const FailedRead (&reads)[Count], const std::string& wire,
+                                    const Header& reader) {
+  for (const FailedRead& c : reads) {
+    SCOPED_TRACE(c.name);
+    std::string arriving = wire;
+    arriving.replace(0, 4, c.structureId);
+    KvoMsg message;
+    fillMessage(message, "ab" + arriving.substr(0, c.bytesLeft), c.format, c.encoding, 850);
+    ASSERT_TRUE(message.setDataOffset(2));
+
+    Header header(reader);
+    const std::string before = recordOf(header);
+
+    EXPECT_FALSE(header.pasteIn(message));
+    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, c.reason));
+    EXPECT_EQ(recordOf(header), before);
+    EXPECT_EQ(message.dataOffset(), 2u);
+    EXPECT_EQ(text(message.format()), c.format);
+    EXPECT_EQ(message.encoding(), c.encoding);
+    EXPECT_EQ(message.characterSet(), 850);
+  }
+}
+
+// What an operation returned while the n-th nothrow array allocation was made
+// to fail, and whether the operation reached that allocation.
+struct FailingRun {
+  bool result;
+  bool failed;
+};
+
+// Runs operation() with the n-th nothrow array allocation failing (1 = its
+// first), for loops that fail each allocation of an operation in turn; the
+// failure is disarmed before the caller checks the outcome.
+template <typename Operation>
+FailingRun runFailingAllocation(long n, Operation operation) {
+  FailingAllocation fail(n);
+  const bool result = operation();
+  return {result, allocationFailed()};
 }
 
 // An item whose copyOut and pasteIn do no work: each returns the result it
