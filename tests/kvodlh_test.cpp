@@ -241,13 +241,7 @@ TEST(KvoDlh, ReadingTakesNoStorage) {
   EXPECT_EQ(message.characterSet(), 850);
 }
 
-struct TextField {
-  const char* name;
-  bool (KvoDlh::*set)(const char*);
-  KvoStr (KvoDlh::*get)() const;
-  unsigned offset;
-  unsigned width;
-};
+using TextField = kvoi_test::TextField<KvoDlh>;
 
 const TextField kTextFields[] = {
     {"destinationQueueName", &KvoDlh::setDestinationQueueName, &KvoDlh::destinationQueueName, 12,

@@ -334,13 +334,7 @@ TEST(KvoTih, IntegerFieldsTravelAtTheirOffsets) {
   }
 }
 
-struct TextField {
-  const char* name;
-  bool (KvoTih::*set)(const char*);
-  KvoStr (KvoTih::*get)() const;
-  unsigned offset;
-  unsigned width;
-};
+using TextField = kvoi_test::TextField<KvoTih>;
 
 const TextField kTextFields[] = {
     {"format", &KvoTih::setFormat, &KvoTih::format, 20, 8},

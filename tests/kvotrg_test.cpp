@@ -44,13 +44,7 @@ void load(KvoMsg& message, const std::string& data, unsigned offset = 0, long en
 }
 
 // The six character fields; the two records have them at the same offsets.
-struct Field {
-  const char* name;
-  bool (KvoTrg::*set)(const char*);
-  KvoStr (KvoTrg::*get)() const;
-  unsigned offset;
-  unsigned width;
-};
+using Field = kvoi_test::TextField<KvoTrg>;
 
 const Field kFields[] = {
     {"queueName", &KvoTrg::setQueueName, &KvoTrg::queueName, 8, 48},

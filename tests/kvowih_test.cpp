@@ -88,13 +88,7 @@ TEST(KvoWih, DescriptionAndFlagsTravelAtTheirOffsets) {
   EXPECT_EQ(data.substr(kRecordLength), "payload");
 }
 
-struct TextField {
-  const char* name;
-  bool (KvoWih::*set)(const char*);
-  KvoStr (KvoWih::*get)() const;
-  unsigned offset;
-  unsigned width;
-};
+using TextField = kvoi_test::TextField<KvoWih>;
 
 // Every field pads with blanks and no getter removes them.
 const TextField kTextFields[] = {

@@ -177,6 +177,17 @@ std::string recordOf(const Header& header, long encoding = 546, long characterSe
   return messageBytes(message);
 }
 
+// A character field of an item's record, with its setter and getter, for
+// tables that run the same checks over every field.
+template <typename Item>
+struct TextField {
+  const char* name;
+  bool (Item::*set)(const char*);
+  KvoStr (Item::*get)() const;
+  unsigned offset;
+  unsigned width;
+};
+
 // A read of a header that must fail with reason: the data behind the data
 // pointer are the first bytesLeft bytes of a record whose structure id is
 // replaced by structureId, described by encoding and format.
