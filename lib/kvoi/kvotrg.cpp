@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kvofield.hpp"
+#include "kvohdrio.hpp"
 #include "kvomsg.hpp"
 
 namespace {
@@ -82,28 +83,10 @@ bool KvoTrg::copyOut(KvoMsg& message) {
 }
 
 bool KvoTrg::pasteIn(KvoMsg& message) {
-  if (!structureIdIs(kStructureId, message)) {
-    setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
-    return false;
-  }
-  if (message.encoding() != kNativeEncoding) {
-    setCodes(KVCC_FAILED, KVRC_ENCODING_NOT_NATIVE);
-    return false;
-  }
-  if (!message.formatIs(kFormat)) {
-    setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
-    return false;
-  }
-  // Read into a record of its own, so that a refused read cannot leave part of
-  // the data behind in this trigger.
-  KVTM incoming;
-  char* into = reinterpret_cast<char*>(&incoming);
-  if (!message.read(kRecordLength, into)) {
-    takeCodes(message);
-    return false;
-  }
-  record_ = incoming;
-  return true;
+  // The same checks, in the same order, as a header's: structure identifier,
+  // native encoding, format name. The read then takes all 684 bytes or none.
+  return kvoCheckHeader(*this, message, kStructureId, kFormat) &&
+         kvoReadHeaderBytes(*this, message, &record_, kRecordLength);
 }
 
 bool KvoTrg::copyOut(KVTMC2* form) {
