@@ -1,5 +1,6 @@
 #include "ratio_reporter.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,55 +62,87 @@ void RatioBook::annotate(Run& run) {
   const double seconds =
       run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   seconds_[name + "|" + args + tail] = seconds;
-  firstArgs_.emplace(name + tail, args);
 
   const Comparison* comparison = comparisonOf(name);
   if (comparison == nullptr) {
     return;
   }
-  const bool flat = comparison->baseline.empty();
-  const std::string referenceKey = flat ? name + "|" + firstArgs_[name + tail] + tail
-                                        : comparison->baseline + "|" + args + tail;
-  const auto reference = seconds_.find(referenceKey);
-  double ratio = 0;
-  if (reference != seconds_.end() && reference->second > 0) {
-    ratio = seconds / reference->second;
+  if (comparison->baseline.empty()) {
+    const auto smallest = smallestArgs_.find(name + tail);
+    if (smallest == smallestArgs_.end() ||
+        firstArgument(args) < firstArgument(smallest->second)) {
+      smallestArgs_[name + tail] = args;
+    }
+  }
+  const Row row = {name,
+                   args,
+                   run.run_name.threads,
+                   run.aggregate_name,
+                   seconds,
+                   comparison->baseline,
+                   comparison->target,
+                   run.family_index,
+                   run.per_family_instance_index};
+  const double ratio = ratioOf(seconds, referenceKeyOf(row));
+  if (ratio > 0) {
     run.counters["ratio"] = benchmark::Counter(ratio);
   }
   if (rowKeys_.insert(name + "|" + args + tail).second) {
-    rows_.push_back({name, args, run.run_name.threads, run.aggregate_name, seconds,
-                     flat ? "itself at " + lengthText(firstArgs_[name + tail])
-                          : comparison->baseline,
-                     ratio, comparison->target});
+    rows_.push_back(row);
   }
 }
 
+std::string RatioBook::referenceKeyOf(const Row& row) const {
+  const std::string tail = "|" + row.threads + "|" + row.aggregate;
+  if (!row.baseline.empty()) {
+    return row.baseline + "|" + row.args + tail;
+  }
+  const auto smallest = smallestArgs_.find(row.name + tail);
+  return smallest == smallestArgs_.end() ? std::string()
+                                         : row.name + "|" + smallest->second + tail;
+}
+
+double RatioBook::ratioOf(double seconds, const std::string& referenceKey) const {
+  const auto reference = seconds_.find(referenceKey);
+  return reference != seconds_.end() && reference->second > 0 ? seconds / reference->second : 0;
+}
+
 void RatioBook::printSummary(std::ostream& out) const {
+  std::vector<Row> rows(rows_);
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.family != b.family ? a.family < b.family : a.instance < b.instance;
+  });
   bool medians = false;
-  for (const Row& row : rows_) {
+  for (const Row& row : rows) {
     medians = medians || row.aggregate == "median";
   }
   out << "\n| case | data | threads | time | measured against | ratio | target |\n"
       << "|---|---|---|---|---|---|---|\n";
-  for (const Row& row : rows_) {
+  for (const Row& row : rows) {
     if (row.aggregate != (medians ? "median" : "")) {
       continue;
     }
+    const double value = ratioOf(row.seconds, referenceKeyOf(row));
     char ratio[32] = "-";
-    if (row.ratio > 0) {
-      std::snprintf(ratio, sizeof ratio, "%.2f", row.ratio);
+    if (value > 0) {
+      std::snprintf(ratio, sizeof ratio, "%.2f", value);
     }
     std::string target;
     if (row.target > 0 && firstArgument(row.args) >= kTargetLength) {
       char limit[48];
       std::snprintf(limit, sizeof limit, "<= %.1f %s", row.target,
-                    row.ratio > 0 && row.ratio <= row.target ? "met" : "MISSED");
+                    value > 0 && value <= row.target ? "met" : "MISSED");
       target = limit;
+    }
+    std::string against = row.baseline;
+    if (against.empty()) {
+      const auto smallest = smallestArgs_.find(row.name + "|" + row.threads + "|" + row.aggregate);
+      against = "itself at " + lengthText(smallest->second);
     }
     const std::string threads =
         row.threads.empty() ? "1" : row.threads.substr(row.threads.find(':') + 1);
     out << "| " << row.name << " | " << lengthText(row.args) << " | " << threads << " | "
-        << formatTime(row.seconds) << " | " << row.against << " | " << ratio << " | " << target
+        << formatTime(row.seconds) << " | " << against << " | " << ratio << " | " << target
         << " |\n";
   }
 }

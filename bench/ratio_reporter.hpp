@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <set>
@@ -21,7 +22,8 @@ public:
   using Run = benchmark::BenchmarkReporter::Run;
 
   // Remembers the run's real time and, when its case has a comparison whose
-  // reference run has been seen, sets the counter "ratio".
+  // reference run has been seen, sets the counter "ratio". With random
+  // interleaving a reference may come later; the summary has every ratio.
   void annotate(Run& run);
   // A Markdown table of the compared runs: their medians when repetitions
   // produced aggregates, else the single runs. Ratios over their target for
@@ -35,13 +37,24 @@ private:
     std::string threads;
     std::string aggregate;
     double seconds;
-    std::string against;
-    double ratio; // 0 while the reference run is missing
+    std::string baseline; // empty for a flat case
     double target;
+    // Registration order, which the summary follows however the runs were
+    // interleaved.
+    std::int64_t family;
+    std::int64_t instance;
   };
 
+  // Where a row's reference time is kept in seconds_.
+  std::string referenceKeyOf(const Row& row) const;
+
+  // The run's time over its reference's, or 0 while the reference is missing.
+  double ratioOf(double seconds, const std::string& referenceKey) const;
+
   std::map<std::string, double> seconds_;
-  std::map<std::string, std::string> firstArgs_;
+  // For each flat case (by name, threads and aggregate): the arguments of its
+  // run with the smallest first argument seen so far.
+  std::map<std::string, std::string> smallestArgs_;
   std::set<std::string> rowKeys_;
   std::vector<Row> rows_;
 };
