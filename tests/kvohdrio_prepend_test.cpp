@@ -18,6 +18,8 @@
 #include <kvoi/kvohdrio.hpp>
 #include <kvoi/kvomsg.hpp>
 
+#include "support/test_header.hpp"
+
 #include "support/failing_alloc.hpp"
 #include "support/message_fixture.hpp"
 
@@ -27,10 +29,7 @@ using kvoi_test::messageBytes;
 
 constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
 
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
+using kvoi_test::text;
 
 // The straightforward prepend, built on the public buffer and message
 // operations only: room for the header and all of the data, a full copy of
@@ -97,7 +96,7 @@ static_assert(sizeof(PieceRecord) == 24, "no padding");
 // A header written in pieces: its record, then a text behind it (a null piece
 // when empty), or a piece with a length and no bytes, which the message
 // refuses halfway through the header.
-class PieceHeader : public KvoHdr {
+class PieceHeader : public kvoi_test::TestHeader<PieceRecord> {
 public:
   enum class Tail { text, brokenPiece };
 
@@ -124,32 +123,16 @@ public:
   }
   bool pasteIn(KvoMsg&) override { return false; }
 
-  long characterSet() const override { return record_.characterSet; }
-  long encoding() const override { return record_.encoding; }
-  KvoStr format() const override { return kvoFieldText(record_.format, 8, false); }
-  long headerFlags() const override { return 0; }
-  void setCharacterSet(const long value) override {
-    record_.characterSet = static_cast<std::int32_t>(value);
-  }
-  void setEncoding(const long value) override {
-    record_.encoding = static_cast<std::int32_t>(value);
-  }
-  bool setFormat(const char* value) override {
-    return kvoSetFieldText(record_.format, 8, value, ' ');
-  }
-  void setHeaderFlags(const long) override {}
-
 private:
   Algorithm algorithm_;
   std::string text_;
   Tail tail_;
-  PieceRecord record_;
 };
 
 // The dead-letter header's record written by the reference prepend, to set
 // beside KvoDlh itself. It starts from the record that a KvoDlh with the same
 // fields writes.
-class ReferenceDlh : public KvoHdr {
+class ReferenceDlh : public kvoi_test::TestHeader<KVDLH> {
 public:
   explicit ReferenceDlh(const KvoDlh& original) {
     KvoMsg scratch;
@@ -168,24 +151,6 @@ public:
     return referenceWriteHeader(*this, message, "KVDEAD  ", {{&record_, sizeof record_}});
   }
   bool pasteIn(KvoMsg&) override { return false; }
-
-  long characterSet() const override { return record_.characterSet; }
-  long encoding() const override { return record_.encoding; }
-  KvoStr format() const override { return kvoFieldText(record_.format, 8, false); }
-  long headerFlags() const override { return 0; }
-  void setCharacterSet(const long value) override {
-    record_.characterSet = static_cast<std::int32_t>(value);
-  }
-  void setEncoding(const long value) override {
-    record_.encoding = static_cast<std::int32_t>(value);
-  }
-  bool setFormat(const char* value) override {
-    return kvoSetFieldText(record_.format, 8, value, ' ');
-  }
-  void setHeaderFlags(const long) override {}
-
-private:
-  KVDLH record_;
 };
 
 // How long the buffer is, for a header of L bytes and M bytes of data.

@@ -10,31 +10,15 @@
 #include <kvoi/kvohdrio.hpp>
 #include <kvoi/kvomsg.hpp>
 
+#include "support/message_fixture.hpp"
+#include "support/test_header.hpp"
+
 namespace {
 
-void expectCodes(const KvoErr& object, long completion, long reason) {
-  EXPECT_EQ(object.completionCode(), completion);
-  EXPECT_EQ(object.reasonCode(), reason);
-}
-
-std::string text(const KvoStr& string) {
-  const char* characters = string;
-  return characters != nullptr ? characters : "";
-}
-
-std::string le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-  return bytes;
-}
-
-std::string messageData(const KvoMsg& message) {
-  return message.messageLength() == 0
-             ? std::string()
-             : std::string(message.bufferPointer(), message.messageLength());
-}
+using kvoi_test::expectCodes;
+using kvoi_test::le32;
+using kvoi_test::messageBytes;
+using kvoi_test::text;
 
 void load(KvoMsg& message, const std::string& data, unsigned offset) {
   ASSERT_TRUE(message.clearMessage());
@@ -58,7 +42,7 @@ constexpr unsigned kFakeLength = sizeof(FakeRecord);
 // The smallest header with a variable part: a 24-byte record that gives the
 // length of a text written behind it, read in two pieces the way headers with
 // variable parts or versions do.
-class FakeHeader : public KvoHdr {
+class FakeHeader : public kvoi_test::TestHeader<FakeRecord> {
 public:
   FakeHeader() {
     std::memset(&record_, 0, sizeof record_);
@@ -98,24 +82,6 @@ public:
     kvoHandOnDescription(*this, record_.format, message);
     return true;
   }
-
-  long characterSet() const override { return record_.characterSet; }
-  long encoding() const override { return record_.encoding; }
-  KvoStr format() const override { return kvoFieldText(record_.format, 8, false); }
-  long headerFlags() const override { return 0; }
-  void setCharacterSet(const long value) override {
-    record_.characterSet = static_cast<std::int32_t>(value);
-  }
-  void setEncoding(const long value) override {
-    record_.encoding = static_cast<std::int32_t>(value);
-  }
-  bool setFormat(const char* value) override {
-    return kvoSetFieldText(record_.format, 8, value, ' ');
-  }
-  void setHeaderFlags(const long) override {}
-
-private:
-  FakeRecord record_;
 };
 
 std::string fakeWire(long encoding, long characterSet, const char* format,
@@ -136,7 +102,7 @@ TEST(KvoHdrIo, PiecesGoInOrderInFrontOfAllData) {
     header.text = variable;
     ASSERT_TRUE(header.copyOut(message));
     expectCodes(header, KVCC_OK, 0);
-    EXPECT_EQ(messageData(message), fakeWire(273, 850, "MYDATA  ", variable) + "payload");
+    EXPECT_EQ(messageBytes(message), fakeWire(273, 850, "MYDATA  ", variable) + "payload");
     EXPECT_EQ(message.dataOffset(), message.messageLength());
     EXPECT_EQ(text(message.format()), "KVFAKE  ");
     EXPECT_EQ(message.encoding(), 546);
@@ -212,7 +178,7 @@ TEST(KvoHdrIo, ApplicationBufferMustHoldEveryPieceAndTheData) {
     EXPECT_EQ(written, length == exact);
     if (!written) {
       expectCodes(header, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
-      EXPECT_EQ(messageData(message), "payload");
+      EXPECT_EQ(messageBytes(message), "payload");
       EXPECT_EQ(text(message.format()), "MYDATA  ");
       EXPECT_EQ(text(header.format()), "        ");
     }
@@ -249,7 +215,7 @@ TEST(KvoHdrIo, LengthsBeyond32BitsFailUntouched) {
       EXPECT_FALSE(
           kvoWriteHeader(header, message, "KVFAKE  ", {{&one, c.first}, {&one, c.second}}));
       expectCodes(header, KVCC_FAILED, automatic ? KVRC_OUT_OF_STORAGE : KVRC_BUFFER_TOO_SMALL);
-      EXPECT_EQ(messageData(message), std::string(c.dataLength, 'd'));
+      EXPECT_EQ(messageBytes(message), std::string(c.dataLength, 'd'));
       EXPECT_EQ(text(message.format()), "MYDATA  ");
     }
   }
