@@ -1,7 +1,7 @@
 // Walks the fuzz input's message (see fuzz_input.hpp) the way an application
 // reads a chain of headers: it looks at the format that the message shows,
 // reads the item of that kind, and goes on while the item was a header and
-// the read succeeded. Every read is checked as fuzz_checks.hpp describes,
+// the read succeeded. Every read is checked as checks/item_checks.hpp describes,
 // round trip of each header included.
 
 #include <cstddef>
@@ -10,8 +10,9 @@
 
 #include <kvoi/kvoi.hpp>
 
-#include "fuzz_checks.hpp"
+#include "check.hpp"
 #include "fuzz_input.hpp"
+#include "item_checks.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Reads every item class from a message whose data and description are the
 // fuzz input (see fuzz_input.hpp), each from a message of its own loaded from
-// the same input, and checks each outcome and round trip (fuzz_checks.hpp).
+// the same input, and checks each outcome and round trip (checks/item_checks.hpp).
 // The message itself is copied, assigned and read through its getters too.
 
 #include <cstddef>
@@ -10,8 +10,9 @@
 
 #include <kvoi/kvoi.hpp>
 
-#include "fuzz_checks.hpp"
 #include "fuzz_input.hpp"
+#include "item_checks.hpp"
+#include "value_checks.hpp"
 
 namespace {
 

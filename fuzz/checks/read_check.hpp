@@ -1,0 +1,156 @@
+#ifndef KVOI_FUZZ_CHECKS_READ_CHECK_HPP
+#define KVOI_FUZZ_CHECKS_READ_CHECK_HPP
+
+// The frame that every item's checks fill in (item_checks.hpp says what is
+// checked). An item's source specialises Kind<Item> with
+//   outcome(at, data, available)   what reading these bytes must give,
+//   prepare(item, input)           the reading object as the input asks,
+//   checkDescription(item, message, before)
+//   exercise(item, wire, length)   every getter, against the bytes read,
+//   roundTrip(item, wire, length)  written again and read back,
+// deriving from DataItemKind or HeaderKind for the description and the
+// shared parts of a header's round trip, and defines its readChecked()
+// overload with readCheckedAs().
+
+#include <cstdint>
+#include <string>
+
+#include <kvoi/kvoi.hpp>
+
+#include "fuzz_input.hpp"
+#include "item_checks.hpp"
+#include "value_checks.hpp"
+
+namespace kvoi_fuzz {
+
+// Where a message stands and how it describes its data.
+struct Position {
+  explicit Position(const KvoMsg& message);
+  bool operator==(const Position& other) const;
+  unsigned offset;
+  unsigned messageLength;
+  std::string format;
+  long encoding;
+  long characterSet;
+};
+
+// What reading an item from given bytes must give: success with the number
+// of bytes it takes, or failure with the reason.
+struct Outcome {
+  static Outcome success(std::uint64_t consumed) { return {true, consumed, KVRC_NONE}; }
+  static Outcome failure(long reason) { return {false, 0, reason}; }
+  bool succeeds;
+  std::uint64_t consumed;
+  long reason;
+};
+
+// The checks of every item with a structure identifier, in their order;
+// false with the reason of the first that fails.
+bool passesHeaderChecks(const Position& at, const unsigned char* data, unsigned available,
+                        const char* structureId, const char* format, long& reason);
+
+// A header whose record has one length.
+Outcome fixedHeaderOutcome(const Position& at, const unsigned char* data, unsigned available,
+                           const char* structureId, const char* format, unsigned length);
+
+template <class Item>
+struct Kind;
+
+template <class Item>
+bool readCheckedAs(KvoMsg& message, Item& item, const Input& input) {
+  Kind<Item>::prepare(item, input);
+  const KvoItm& asItem = item;
+  const long priorCompletion = asItem.completionCode();
+  const long priorReason = asItem.reasonCode();
+  const Position before(message);
+  const unsigned available = message.dataLength();
+  const std::string wire(message.dataPointer(), available);
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(wire.data());
+  const Outcome expected = Kind<Item>::outcome(before, data, available);
+
+  const bool read = message.readItem(item);
+
+  checkMessage(message);
+  checkCodes(asItem);
+  KVOI_FUZZ_CHECK(sameCodes(message, asItem));
+  KVOI_FUZZ_CHECK_EQ(asItem.reasonCode(), read ? priorReason : expected.reason);
+  KVOI_FUZZ_CHECK(read == expected.succeeds);
+  if (!read) {
+    KVOI_FUZZ_CHECK(asItem.completionCode() == KVCC_FAILED);
+    KVOI_FUZZ_CHECK(Position(message) == before);
+    return false;
+  }
+  KVOI_FUZZ_CHECK(asItem.completionCode() == priorCompletion);
+  KVOI_FUZZ_CHECK(asItem.reasonCode() == priorReason);
+  KVOI_FUZZ_CHECK(message.messageLength() == before.messageLength);
+  KVOI_FUZZ_CHECK_EQ(message.dataOffset(), before.offset + expected.consumed);
+  Kind<Item>::checkDescription(item, message, before);
+  Kind<Item>::exercise(item, data, static_cast<unsigned>(expected.consumed));
+  Kind<Item>::roundTrip(item, data, static_cast<unsigned>(expected.consumed));
+  return true;
+}
+
+// Data items leave the description alone.
+struct DataItemKind {
+  static void checkDescription(const KvoItm& item, const KvoMsg& message, const Position& before);
+};
+
+// A header hands its own description to the message.
+struct HeaderKind {
+  static void checkDescription(const KvoHdr& header, const KvoMsg& message, const Position&);
+
+  // A fresh message described as the data behind the header is.
+  static void describe(KvoMsg& message, const KvoHdr& header);
+
+  // Writes header into a fresh message described as its data; returns the
+  // bytes written, which must be the header alone.
+  template <class Header>
+  static std::string written(const Header& header) {
+    Header copy(header);
+    KVOI_FUZZ_CHECK(sameCodes(copy, header));
+    KvoMsg message;
+    describe(message, header);
+    KVOI_FUZZ_CHECK(message.writeItem(copy));
+    KVOI_FUZZ_CHECK(sameCodes(copy, header));
+    KVOI_FUZZ_CHECK(messageFormat(message) == Kind<Header>::kFormat);
+    KVOI_FUZZ_CHECK(message.encoding() == kNativeEncoding && message.characterSet() == 0);
+    KVOI_FUZZ_CHECK(message.dataOffset() == message.messageLength());
+    return messageBytes(message);
+  }
+
+  // Reads the header back from the bytes that written() gave, which must
+  // take them all and hand on the description the header carried.
+  template <class Header>
+  static Header readBack(const std::string& bytes, const Header& original) {
+    KvoMsg message;
+    KVOI_FUZZ_CHECK(message.write(static_cast<unsigned>(bytes.size()), bytes.data()));
+    KVOI_FUZZ_CHECK(message.setDataOffset(0));
+    message.setFormat(Kind<Header>::kFormat);
+    Header again;
+    KVOI_FUZZ_CHECK(message.readItem(again));
+    KVOI_FUZZ_CHECK(again.completionCode() == KVCC_OK);
+    KVOI_FUZZ_CHECK(message.dataLength() == 0);
+    KVOI_FUZZ_CHECK(again.encoding() == original.encoding());
+    KVOI_FUZZ_CHECK(again.characterSet() == original.characterSet());
+    KVOI_FUZZ_CHECK(text(again.format()) == paddedFormat(text(original.format())));
+    KVOI_FUZZ_CHECK(!Kind<Header>::kFlagsTravel || again.headerFlags() == original.headerFlags());
+    return again;
+  }
+
+  // The round trip of a header with a record of one length: written back, the
+  // record is the bytes read, except that the format field is normalised.
+  template <class Header>
+  static void fixedRoundTrip(const Header& header, const unsigned char* wire, unsigned length) {
+    std::string expected(reinterpret_cast<const char*>(wire), length);
+    const unsigned at = Kind<Header>::kFormatOffset;
+    expected.replace(at, 8, normalisedFormat(expected.data() + at));
+    const std::string first = written(header);
+    KVOI_FUZZ_CHECK(first == expected);
+    const Header again = readBack(first, header);
+    KVOI_FUZZ_CHECK(written(again) == first);
+  }
+};
+
+} // namespace kvoi_fuzz
+
+#endif
