@@ -29,9 +29,24 @@ kvoi_ensure_native_packages() {
   kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
 }
 
+kvoi_have_fuzzer() {
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1
+}
+
+# clang with libFuzzer, for the fuzz suite: installed as root; non-zero when it
+# is not there.
+kvoi_ensure_fuzz_packages() {
+  kvoi_have_fuzzer && return 0
+  kvoi_apt_install clang libclang-rt-14-dev || return 1
+  kvoi_have_fuzzer
+}
+
 kvoi_ensure_win32_packages() {
   KVOI_WIN32_MISSING=$(kvoi_missing_commands i686-w64-mingw32-g++-posix=g++-mingw-w64-i686 wine=wine)
   [ -d /usr/src/googletest ] || KVOI_WIN32_MISSING="$KVOI_WIN32_MISSING libgtest-dev"
+  # The 32-bit wine loader, without which wine cannot run 32-bit programs.
+  [ -x /usr/lib/wine/wine ] || KVOI_WIN32_MISSING="$KVOI_WIN32_MISSING wine32:i386"
   [ -z "$KVOI_WIN32_MISSING" ] && return 0
   [ "$(id -u)" -eq 0 ] || return 1
   dpkg --add-architecture i386

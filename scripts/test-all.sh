@@ -4,8 +4,14 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, native
 # ThreadSanitizer, the fuzz targets (clang), and the 32-bit Windows build under
 # wine. Exits non-zero when any suite fails.
+#
+# Nothing of the user's home is used: the win32 suite runs in a wine prefix of
+# its own, created in a temporary directory for this run and removed at its
+# end. KVOI_JOBS (default: the number of processors) sets the parallel build
+# and test jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${KVOI_JOBS:-$(nproc)}
 
 # shellcheck source=scripts/packages.sh
 source scripts/packages.sh
@@ -14,11 +20,10 @@ kvoi_ensure_native_packages
 presets=(debug release asan tsan)
 # The fuzz targets need clang with libFuzzer: they run over their corpus, then
 # fuzz for a bounded time each.
-if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
-   clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
+if kvoi_ensure_fuzz_packages; then
   presets+=(fuzz)
 else
-  echo "*** fuzz suite skipped: clang++ with libFuzzer is not there (install clang)"
+  echo "*** fuzz suite skipped: clang++ with libFuzzer is not there (install clang libclang-rt-14-dev)"
 fi
 if kvoi_ensure_win32_packages; then
   presets+=(win32)
@@ -26,12 +31,22 @@ else
   echo "*** win32 suite skipped: $KVOI_WIN32_MISSING (install them, or run this as root to have them installed)"
 fi
 
+if [[ " ${presets[*]} " == *" win32 "* ]]; then
+  wine_dir=$(mktemp -d "${TMPDIR:-/tmp}/kvoi-wine.XXXXXX")
+  export WINEPREFIX=$wine_dir/prefix
+  remove_wine_prefix() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$wine_dir"
+  }
+  trap remove_wine_prefix EXIT
+fi
+
 failed=()
 for preset in "${presets[@]}"; do
   echo "=== $preset"
   if cmake --preset "$preset" >/dev/null &&
-     cmake --build --preset "$preset" &&
-     ctest --preset "$preset" -j "$(nproc)"; then
+     cmake --build --preset "$preset" -j "$jobs" &&
+     ctest --preset "$preset" -j "$jobs"; then
     :
   else
     failed+=("$preset")
