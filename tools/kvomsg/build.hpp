@@ -4,6 +4,7 @@
 // Building a message from the inside out, as an application does: the
 // application data first, then each header in front of what is there.
 
+#include <cstddef>
 #include <vector>
 
 #include "items.hpp"
@@ -23,6 +24,11 @@ struct BuildRequest {
   // format, and headers go in front of nothing.
   bool hasData = false;
   ItemRequest data;
+  // Bytes for a byte string as data, which the caller keeps valid until the
+  // build is done: taken as they are instead of data's settings, so that a
+  // large file needs no hexadecimal form.
+  const unsigned char* dataBytes = nullptr;
+  std::size_t dataByteCount = 0;
   // In the order they are written: innermost first, outermost last.
   std::vector<ItemRequest> headers;
 };

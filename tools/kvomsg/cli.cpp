@@ -1,5 +1,6 @@
 #include "cli.hpp"
 
+#include <cstdint>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -8,6 +9,8 @@
 
 #include "commands.hpp"
 #include "fields.hpp"
+#include "input_file.hpp"
+#include "suggest.hpp"
 #include "message.hpp"
 #include "msgfile.hpp"
 
@@ -31,42 +34,38 @@ struct BuildOptions {
   std::string bytesFile;
   std::vector<std::string> trigger;
   std::vector<std::string> descriptor;
+  bool empty = false;
   HeaderOption headers[std::size(kHeaderOptions)];
 };
 
-// "  --dlh (KvoDlh): a, b, c" with the names wrapped to the help's width.
-std::string fieldLine(const std::string& option, const std::vector<std::string>& names) {
-  constexpr std::size_t kWidth = 80;
-  const std::string indent(6, ' ');
-  std::string text = "  " + option + ":";
-  std::size_t lineStart = 0;
-  for (std::size_t at = 0; at < names.size(); ++at) {
-    const std::string word = " " + names[at] + (at + 1 < names.size() ? "," : "");
-    if (text.size() - lineStart + word.size() > kWidth) {
-      text += "\n" + indent;
-      lineStart = text.size() - indent.size();
-      text += word.substr(1);
-    } else {
-      text += word;
-    }
+// "  --dlh (KvoDlh)", then a line for each field with its width and form.
+std::string fieldLines(const std::string& option, const std::string& className) {
+  constexpr std::size_t kNameColumn = 36;
+  std::string text = "  " + option + " (" + className + ")\n";
+  for (const SettableField& field : settableFields(className)) {
+    std::string line = "      " + field.name;
+    line.append(line.size() < kNameColumn ? kNameColumn - line.size() : 1, ' ');
+    text += line + describeForm(field.form) + "\n";
   }
-  return text + "\n";
+  return text;
 }
 
 std::string buildFooter() {
   std::string footer =
       "Headers are written in the order given, innermost first: the first one given\n"
       "comes right before the application data, the last one first in the message.\n"
+      "Without data (--text, --bytes or --trigger) the build asks for them, unless\n"
+      "--empty says that the message has none.\n"
       "SETTINGS are field=value pairs separated by commas, named as the class's\n"
-      "getters; integers in decimal, byte fields in hexadecimal digits (empty for\n"
-      "zero bytes); \"\\,\" is a comma within a value. The fields to set:\n";
+      "getters; \"\\,\" is a comma within a value. Integers are decimal; byte fields\n"
+      "are hexadecimal digits, two for each byte, or none for zero bytes; a text\n"
+      "longer than its field is cut, with a warning. The fields to set:\n";
   // The descriptor is no item; its field names come from its table alike.
-  footer += fieldLine("--md (KvoMsg)", settableNames<Message>());
+  footer += fieldLines("--md", "KvoMsg");
   for (const ItemKind* kind : itemKinds()) {
     // --text and --bytes take the data itself.
     if (kind->isHeader() || kind->optionName() == std::string("trigger")) {
-      footer += fieldLine(std::string("--") + kind->optionName() + " (" + kind->className() + ")",
-                          kind->settableFieldNames());
+      footer += fieldLines(std::string("--") + kind->optionName(), kind->className());
     }
   }
   return footer;
@@ -90,6 +89,8 @@ bool collectSettings(const std::vector<std::string>& values, std::vector<Setting
 // options appeared, each occurrence a header of its own.
 int runBuild(const CLI::App& command, BuildOptions& options) {
   BuildRequest request;
+  // Holds the bytes of --bytes until the message is written.
+  InputFile bytesFile;
   if (!collectSettings(options.descriptor, request.descriptor)) {
     return kUsageError;
   }
@@ -97,20 +98,32 @@ int runBuild(const CLI::App& command, BuildOptions& options) {
     request.hasData = true;
     request.data = {itemKindForOption("text"), {{"text", options.text}}};
   } else if (command.count("--bytes") > 0) {
-    std::vector<unsigned char> bytes;
     std::string why;
-    if (!readFile(options.bytesFile, bytes, why)) {
-      std::cerr << "kvomsg build: " << why << "\n";
+    switch (bytesFile.open(options.bytesFile, UINT32_MAX, why)) {
+    case InputFile::Result::Opened:
+      break;
+    case InputFile::Result::TooLarge:
+      std::cerr << "kvomsg build: --bytes " << why << ", the longest byte string\n";
+      return kItemFailed;
+    case InputFile::Result::SystemError:
+      std::cerr << "kvomsg build: --bytes " << why << "\n";
       return kFileError;
     }
     request.hasData = true;
-    request.data = {itemKindForOption("bytes"), {{"bytes", hexDigits(bytes)}}};
+    request.data = {itemKindForOption("bytes"), {}};
+    request.dataBytes = bytesFile.data();
+    request.dataByteCount = bytesFile.size();
   } else if (command.count("--trigger") > 0) {
     request.hasData = true;
     request.data.kind = itemKindForOption("trigger");
     if (!collectSettings(options.trigger, request.data.settings)) {
       return kUsageError;
     }
+  }
+  if (!request.hasData && !options.empty) {
+    std::cerr << "kvomsg build: no application data: give --text TEXT, --bytes FILE or "
+                 "--trigger [SETTINGS], or --empty for a message without data\n";
+    return kUsageError;
   }
   std::map<const CLI::Option*, std::size_t> occurrences;
   for (const CLI::Option* option : command.parse_order()) {
@@ -131,21 +144,28 @@ int runBuild(const CLI::App& command, BuildOptions& options) {
 CLI::App* addBuild(CLI::App& app, BuildOptions& options) {
   CLI::App* build = app.add_subcommand(
       "build", "Build a message file: the application data, then headers in front of it");
-  build->add_option("-o,--output", options.output, "The message file to write")
+  build
+      ->add_option("-o,--output", options.output,
+                   "The message file to write, - for standard output")
       ->required()
       ->type_name("FILE");
-  CLI::Option* text = build->add_option("--text", options.text, "A string (KvoStr) as data")
-                          ->type_name("TEXT");
-  CLI::Option* bytes =
-      build->add_option("--bytes", options.bytesFile, "A file's bytes (KvoBin) as data")
-          ->type_name("FILE");
+  CLI::Option* text =
+      build->add_option("--text", options.text, "A string (KvoStr) of any length as data")
+          ->type_name("TEXT");
+  CLI::Option* bytes = build
+                           ->add_option("--bytes", options.bytesFile,
+                                        "A file's bytes (KvoBin) as data, - for standard input")
+                           ->type_name("FILE");
   CLI::Option* trigger =
       build->add_option("--trigger", options.trigger, "A trigger message (KvoTrg) as data")
           ->expected(0, 1)
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
           ->type_name("[SETTINGS]");
-  text->excludes(bytes)->excludes(trigger);
-  bytes->excludes(trigger);
+  CLI::Option* empty =
+      build->add_flag("--empty", options.empty, "No data: headers, if any, in front of nothing");
+  text->excludes(bytes)->excludes(trigger)->excludes(empty);
+  bytes->excludes(trigger)->excludes(empty);
+  trigger->excludes(empty);
   build->add_option("--md", options.descriptor, "Settings of the message descriptor (KvoMsg)")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("SETTINGS");
@@ -166,6 +186,89 @@ CLI::App* addBuild(CLI::App& app, BuildOptions& options) {
   }
   build->footer(buildFooter());
   return build;
+}
+
+std::vector<std::string> subcommandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    names.push_back(command->get_name());
+  }
+  return names;
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
+// Every name by which the command's options can be given: "--output", "-o".
+std::vector<std::string> optionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) {
+      names.push_back("--" + name);
+    }
+    for (const std::string& name : option->get_snames()) {
+      names.push_back("-" + name);
+    }
+  }
+  return names;
+}
+
+std::string didYouMean(const std::string& word, const std::vector<std::string>& candidates) {
+  const std::string match = closestMatch(word, candidates);
+  return match.empty() ? "" : "; did you mean \"" + match + "\"?";
+}
+
+// The subcommand whose arguments were being parsed, or null for the tool's own.
+const CLI::App* commandInError(const CLI::App& app) {
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->parsed()) {
+      return command;
+    }
+  }
+  return nullptr;
+}
+
+// Says what was wrong with the command line, prefixed with "kvomsg" and the
+// subcommand, naming unknown subcommands and options with the nearest
+// that exists.
+void reportParseError(const CLI::App& app, const CLI::ParseError& error) {
+  const CLI::App* command = commandInError(app);
+  const std::string prefix = command != nullptr ? "kvomsg " + command->get_name() : "kvomsg";
+  const std::string help =
+      command != nullptr ? "kvomsg " + command->get_name() + " --help" : "kvomsg --help";
+  // An unknown option comes first, even where the parser found something
+  // else missing: the option was most likely meant to give it.
+  const std::vector<std::string> extras =
+      command != nullptr ? command->remaining() : app.remaining();
+  for (const std::string& extra : extras) {
+    if (extra.size() > 1 && extra[0] == '-') {
+      const std::string name = extra.substr(0, extra.find('='));
+      std::cerr << prefix << ": unknown option \"" << name << "\""
+                << didYouMean(name, optionNames(command != nullptr ? *command : app)) << " ("
+                << help << " lists the options)\n";
+      return;
+    }
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr || extras.empty()) {
+    std::cerr << prefix << ": " << error.what() << " (" << help << " says more)\n";
+  } else if (command == nullptr) {
+    std::cerr << prefix << ": unknown subcommand \"" << extras.front() << "\""
+              << didYouMean(extras.front(), subcommandNames(app)) << " (the subcommands are "
+              << joinedNames(subcommandNames(app)) << ")\n";
+  } else {
+    std::cerr << prefix << ": unexpected argument \"" << extras.front() << "\" (" << help
+              << " says what it takes)\n";
+  }
+}
+
+void printVersion() {
+  std::cout << "kvomsg " << KVOMSG_VERSION << "\n"
+            << "kvoi library " << KVOMSG_VERSION << " (the version it was built with)\n";
 }
 
 } // namespace
@@ -205,7 +308,9 @@ int runCommandLine(int argc, char** argv) {
   CLI::App app{"Builds, shows and checks kvoi message files: the 364-byte message descriptor\n"
                "(KVMD) followed by the message data.",
                "kvomsg"};
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  bool versionFlag = false;
+  app.add_flag("--version", versionFlag, "Print the versions of the tool and the library");
 
   BuildOptions buildOptions;
   CLI::App* build = addBuild(app, buildOptions);
@@ -214,7 +319,9 @@ int runCommandLine(int argc, char** argv) {
   bool showJson = false;
   CLI::App* show = app.add_subcommand(
       "show", "Show a message file: the descriptor and every item of the chain, in order");
-  show->add_option("FILE", showPath, "The message file")->required()->type_name("");
+  show->add_option("FILE", showPath, "The message file, - for standard input")
+      ->required()
+      ->type_name("");
   show->add_flag("--json", showJson, "Print one JSON document instead of lines");
   show->footer("Exits with 1, after what it could read, when an item cannot be read.");
 
@@ -223,12 +330,25 @@ int runCommandLine(int argc, char** argv) {
       app.add_subcommand("demo", "Write a sample message to a temporary file and show it");
   demo->add_option("-o,--output", demoPath, "Write it here instead")->type_name("FILE");
 
+  CLI::App* version =
+      app.add_subcommand("version", "Print the versions of the tool and the library");
+
   app.footer("Exit status: 0 success, 1 an item could not be read or built, 2 a wrong command\n"
-             "line, 3 a file could not be read or written, 4 the tool itself failed.");
+             "line, 3 a file could not be read or written, 4 the tool itself failed (out of\n"
+             "memory).");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? kSuccess : kUsageError;
+    reportParseError(app, error);
+    return kUsageError;
+  }
+  if (versionFlag || version->parsed()) {
+    printVersion();
+    return kSuccess;
   }
   if (build->parsed()) {
     return runBuild(*build, buildOptions);
@@ -239,6 +359,8 @@ int runCommandLine(int argc, char** argv) {
   if (demo->parsed()) {
     return demoCommand(demoPath);
   }
+  std::cerr << "kvomsg: a subcommand is required: " << joinedNames(subcommandNames(app))
+            << " (kvomsg --help says more)\n";
   return kUsageError;
 }
 

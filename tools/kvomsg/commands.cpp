@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "chain.hpp"
+#include "input_file.hpp"
 #include "msgfile.hpp"
+#include "output_file.hpp"
 #include "output.hpp"
 #include "reasons.hpp"
 
@@ -19,8 +21,28 @@ void printProblem(const char* command, const char* severity, const Problem& prob
   std::cerr << "\n";
 }
 
+// Writes the message file: the descriptor, then the message data.
+bool writeMessage(const KvoMsg& message, OutputFile& file, std::string& why) {
+  return file.write(message.KVMD(), kDescriptorLength, why) &&
+         (message.messageLength() == 0 ||
+          file.write(message.bufferPointer(), message.messageLength(), why)) &&
+         file.commit(why);
+}
+
 // Builds the message and writes its file; prints what went wrong.
 int buildAndWrite(const char* command, const BuildRequest& request, const std::string& path) {
+  OutputFile file;
+  std::string why;
+  switch (file.open(path, why)) {
+  case OutputFile::Result::Opened:
+    break;
+  case OutputFile::Result::Terminal:
+    std::cerr << "kvomsg " << command << ": " << why << "\n";
+    return kUsageError;
+  case OutputFile::Result::SystemError:
+    std::cerr << "kvomsg " << command << ": " << why << "\n";
+    return kFileError;
+  }
   Message message;
   Problem error;
   std::vector<Problem> warnings;
@@ -31,10 +53,12 @@ int buildAndWrite(const char* command, const BuildRequest& request, const std::s
   if (!built) {
     printProblem(command, "", error);
     // Without codes the tool itself found the settings wrong.
-    return error.codes.completionCode() == KVCC_OK ? kUsageError : kItemFailed;
+    if (error.codes.completionCode() == KVCC_OK) {
+      return kUsageError;
+    }
+    return error.codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
   }
-  std::string why;
-  if (!writeFile(path, messageFileBytes(message), why)) {
+  if (!writeMessage(message, file, why)) {
     std::cerr << "kvomsg " << command << ": " << why << "\n";
     return kFileError;
   }
@@ -42,29 +66,37 @@ int buildAndWrite(const char* command, const BuildRequest& request, const std::s
 }
 
 int showFile(const char* command, const std::string& path, bool json) {
-  std::vector<unsigned char> bytes;
+  InputFile file;
   std::string why;
-  if (!readFile(path, bytes, why)) {
+  switch (file.open(path, kLongestMessageFile, why)) {
+  case InputFile::Result::Opened:
+    break;
+  case InputFile::Result::TooLarge:
+    std::cerr << "kvomsg " << command << ": " << why << ", the longest message file: a "
+              << kDescriptorLength << "-byte descriptor and "
+              << kLongestMessageFile - kDescriptorLength << " bytes of data\n";
+    return kItemFailed;
+  case InputFile::Result::SystemError:
     std::cerr << "kvomsg " << command << ": " << why << "\n";
     return kFileError;
   }
   Message message;
-  if (!loadMessage(bytes.data(), bytes.size(), message, why)) {
-    std::cerr << "kvomsg " << command << ": " << path << ": " << why << "\n";
-    return kItemFailed;
+  if (!loadMessage(file.data(), file.size(), message, why)) {
+    std::cerr << "kvomsg " << command << ": " << displayName(path) << ": " << why << "\n";
+    return message.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
   }
   const ChainReport report = readChain(message);
-  if (json) {
-    printJson(report, std::cout);
-  } else {
-    printText(report, std::cout);
-  }
+  const std::unique_ptr<ChainPrinter> printer =
+      json ? makeJsonPrinter(std::cout) : makeTextPrinter(std::cout);
+  printReport(report, *printer);
+  std::cout.flush();
   if (report.failed) {
-    std::cerr << "kvomsg " << command << ": " << path << ": item " << report.items.size() + 1
-              << " (" << report.failure.className() << ") at data offset "
-              << report.failure.offset
+    std::cerr << "kvomsg " << command << ": " << displayName(path) << ": item "
+              << report.items.size() + 1 << " (" << report.failure.className()
+              << ") at data offset " << report.failure.offset
               << " cannot be read: " << describeCodes(report.failure.codes) << "\n";
-    return kItemFailed;
+    // Storage that could not be had is the tool's failure, not the message's.
+    return report.failure.codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
   }
   return kSuccess;
 }
@@ -80,6 +112,11 @@ int showCommand(const std::string& path, bool json) { return showFile("show", pa
 int demoCommand(const std::string& outputPath) {
   std::string path = outputPath;
   std::string why;
+  if (path == "-") {
+    std::cerr << "kvomsg demo: -o takes a file name here: the demo shows the message on "
+                 "standard output\n";
+    return kUsageError;
+  }
   if (path.empty() && !createTemporaryFile("kvomsg-demo-", ".kvm", path, why)) {
     std::cerr << "kvomsg demo: " << why << "\n";
     return kFileError;

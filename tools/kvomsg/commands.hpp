@@ -4,9 +4,11 @@
 // The subcommands, once the command line has been parsed; each prints its
 // output and returns the program's exit status.
 
+#include <cstdint>
 #include <string>
 
 #include "build.hpp"
+#include "msgfile.hpp"
 
 namespace kvomsg_tool {
 
@@ -19,9 +21,14 @@ enum ExitStatus {
   kUsageError = 2,
   // A file could not be read or written.
   kFileError = 3,
-  // The tool itself failed (out of memory).
+  // The tool itself failed: it ran out of memory, or the library could not
+  // obtain storage (reason 2071).
   kToolFailed = 4,
 };
+
+// The longest message file: the descriptor and the most data that a message
+// can hold, whose lengths are 32-bit.
+constexpr std::uint64_t kLongestMessageFile = kDescriptorLength + std::uint64_t(0xFFFFFFFFu);
 
 int buildCommand(const BuildRequest& request, const std::string& outputPath);
 int showCommand(const std::string& path, bool json);

@@ -95,6 +95,76 @@ bool parseValue(FieldKind kind, const std::string& text, FieldValue& value, std:
   return false;
 }
 
+namespace {
+
+// "1 or 2" with " or " between two versions, "1 to 3" for more.
+std::string versionRange(const FieldForm& form, const char* between) {
+  const std::string lowest = std::to_string(form.lowestVersion);
+  if (form.highestVersion == form.lowestVersion) {
+    return lowest;
+  }
+  return lowest + (form.highestVersion == form.lowestVersion + 1 ? between : " to ") +
+         std::to_string(form.highestVersion);
+}
+
+} // namespace
+
+std::string describeForm(const FieldForm& form) {
+  const std::string width = std::to_string(form.width);
+  switch (form.shape) {
+  case FieldForm::Shape::Integer:
+    return "a decimal integer (32 bits)";
+  case FieldForm::Shape::Characters:
+    return width + " characters";
+  case FieldForm::Shape::Date:
+    return width + " characters, a date YYYYMMDD";
+  case FieldForm::Shape::Time:
+    return width + " characters, a time HHMMSSTH";
+  case FieldForm::Shape::Bytes:
+    return width + " bytes, written as " + std::to_string(2 * form.width) + " hex digits";
+  case FieldForm::Shape::AnyText:
+    return "text of any length";
+  case FieldForm::Shape::AnyBytes:
+    return "bytes of any length, written as hex digits";
+  case FieldForm::Shape::Version:
+    return "version " + versionRange(form, " or ");
+  }
+  return "";
+}
+
+namespace {
+
+bool allDigits(const std::string& text) {
+  return text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
+std::string formMismatch(const FieldForm& form, const std::string& text) {
+  switch (form.shape) {
+  case FieldForm::Shape::Date:
+  case FieldForm::Shape::Time:
+    if (!text.empty() && (text.size() != form.width || !allDigits(text))) {
+      return "the field is " + describeForm(form);
+    }
+    return "";
+  case FieldForm::Shape::Bytes:
+    if (!text.empty() && text.size() != 2 * std::size_t(form.width)) {
+      return "the field is " + describeForm(form);
+    }
+    return "";
+  case FieldForm::Shape::Characters:
+    if (text.size() > form.width) {
+      return "the field is " + describeForm(form);
+    }
+    return "";
+  case FieldForm::Shape::Version:
+    return "the versions supported are " + versionRange(form, " and ");
+  default:
+    return "";
+  }
+}
+
 std::string hexDigits(const std::vector<unsigned char>& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string digits;

@@ -44,6 +44,65 @@ bool parseValue(FieldKind kind, const std::string& text, FieldValue& value, std:
 // Bytes as lower-case hexadecimal digits, two for each byte.
 std::string hexDigits(const std::vector<unsigned char>& bytes);
 
+// How a field's value is written on the command line and how much of it the
+// record keeps, so that help and errors can say it.
+struct FieldForm {
+  enum class Shape {
+    Integer,    // a 32-bit integer in decimal
+    Characters, // up to width characters
+    Date,       // width characters, a date YYYYMMDD
+    Time,       // width characters, a time HHMMSSTH
+    Bytes,      // exactly width bytes (or none), as hexadecimal digits
+    AnyText,    // text of any length
+    AnyBytes,   // bytes of any length, as hexadecimal digits
+    Version,    // an integer, one of the versions the class supports
+  };
+  Shape shape = Shape::AnyText;
+  unsigned width = 0;
+  // For Version: the versions the class supports, lowest to highest.
+  long lowestVersion = 0;
+  long highestVersion = 0;
+};
+
+// The width of a record's array member: widthOf(&KVMD::putDate) is 8.
+template <class Record, class Element, std::size_t N>
+constexpr unsigned widthOf(Element (Record::*)[N]) {
+  return static_cast<unsigned>(N);
+}
+
+constexpr FieldForm integerForm() { return {FieldForm::Shape::Integer, 0, 0, 0}; }
+constexpr FieldForm anyTextForm() { return {FieldForm::Shape::AnyText, 0, 0, 0}; }
+constexpr FieldForm anyBytesForm() { return {FieldForm::Shape::AnyBytes, 0, 0, 0}; }
+constexpr FieldForm versionForm(long lowest, long highest) {
+  return {FieldForm::Shape::Version, 0, lowest, highest};
+}
+template <class Member>
+constexpr FieldForm charactersForm(Member member) {
+  return {FieldForm::Shape::Characters, widthOf(member), 0, 0};
+}
+template <class Member>
+constexpr FieldForm dateForm(Member member) {
+  return {FieldForm::Shape::Date, widthOf(member), 0, 0};
+}
+template <class Member>
+constexpr FieldForm timeForm(Member member) {
+  return {FieldForm::Shape::Time, widthOf(member), 0, 0};
+}
+template <class Member>
+constexpr FieldForm bytesForm(Member member) {
+  return {FieldForm::Shape::Bytes, widthOf(member), 0, 0};
+}
+
+// The form in a few words, for help and errors: "24 bytes, written as 48 hex
+// digits", "8 characters, a date YYYYMMDD", "a decimal integer (32 bits)",
+// "version 1 or 2".
+std::string describeForm(const FieldForm& form);
+
+// Why a value that its field kept in part or refused does not fit the form,
+// or empty when it does: a date that is not YYYYMMDD, a byte string of the
+// wrong length. Only a hint; the library decides what it takes.
+std::string formMismatch(const FieldForm& form, const std::string& text);
+
 // One field of Item: its name (the name of the library's getter) and its
 // accessors. The getter is a const member function or callable returning
 // KvoStr, long or KvoBin, which decides the kind; the setter, if there is one,
@@ -54,8 +113,8 @@ template <class Item>
 class Field {
 public:
   template <class Getter, class Setter = std::nullptr_t>
-  Field(const char* name, Getter getter, Setter setter = nullptr)
-      : name_(name), kind_(kindOf<std::invoke_result_t<Getter, const Item&>>()),
+  Field(const char* name, FieldForm form, Getter getter, Setter setter = nullptr)
+      : name_(name), form_(form), kind_(kindOf<std::invoke_result_t<Getter, const Item&>>()),
         get_([getter](const Item& item, FieldValue& value, KvoErr& codes) {
           return valueOf(std::invoke(getter, item), value, codes);
         }) {
@@ -67,6 +126,7 @@ public:
   }
 
   const char* name() const { return name_; }
+  const FieldForm& form() const { return form_; }
   FieldKind kind() const { return kind_; }
   bool settable() const { return static_cast<bool>(set_); }
 
@@ -152,6 +212,7 @@ private:
   }
 
   const char* name_;
+  FieldForm form_;
   FieldKind kind_;
   std::function<bool(const Item&, FieldValue&, KvoErr&)> get_;
   std::function<bool(Item&, const FieldValue&, KvoErr&)> set_;
@@ -166,6 +227,16 @@ template <class Owner>
 constexpr ByteStringSetter<Owner> byteStringSetter(ByteStringSetter<Owner> setter) {
   return setter;
 }
+
+// A settable field as help lists it.
+struct SettableField {
+  std::string name;
+  FieldForm form;
+};
+
+// The settable fields of the class of that name ("KvoMsg" for the
+// descriptor), in the order of its table; empty for an unknown class.
+std::vector<SettableField> settableFields(const std::string& className);
 
 // The field table of each class, in the order of its record.
 template <class Item>

@@ -1,5 +1,4 @@
-#include <nlohmann/json.hpp>
-
+#include "json_writer.hpp"
 #include "output.hpp"
 #include "reasons.hpp"
 
@@ -7,66 +6,114 @@ namespace kvomsg_tool {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-Json valueJson(const FieldValue& value) {
+void writeValue(JsonWriter& json, const FieldValue& value) {
   switch (value.kind) {
   case FieldKind::Text:
-    return value.text;
+    json.string(value.text);
+    return;
   case FieldKind::Integer:
-    return value.integer;
+    json.integer(value.integer);
+    return;
   case FieldKind::Bytes:
-    return hexDigits(value.bytes);
+    json.string(hexDigits(value.bytes));
+    return;
   }
-  return nullptr;
+  json.null();
 }
 
-Json fieldsJson(const std::vector<ShownField>& fields) {
-  Json object = Json::object();
+void writeFields(JsonWriter& json, const std::vector<ShownField>& fields) {
+  json.beginObject();
   for (const ShownField& field : fields) {
-    object[field.name] = valueJson(field.value);
+    json.key(field.name);
+    writeValue(json, field.value);
   }
-  return object;
+  json.endObject();
 }
 
-Json itemJson(const ShownItem& item) {
-  Json object;
-  object["class"] = item.kind != nullptr ? Json(item.kind->className()) : Json(nullptr);
-  object["description"] = item.kind != nullptr ? Json(item.kind->description()) : Json(nullptr);
-  object["format"] = item.format;
-  object["offset"] = item.offset;
-  object["length"] = item.length;
-  object["fields"] = fieldsJson(item.fields);
-  return object;
+void writeTextOrNull(JsonWriter& json, const char* text) {
+  if (text != nullptr) {
+    json.string(text);
+  } else {
+    json.null();
+  }
 }
 
-Json failureJson(const ReadFailure& failure) {
-  Json object;
-  object["class"] = failure.className();
-  object["description"] = failure.description();
-  object["format"] = failure.format;
-  object["offset"] = failure.offset;
-  object["completionCode"] = failure.codes.completionCode();
-  object["reasonCode"] = failure.codes.reasonCode();
-  object["reasonName"] = reasonName(failure.codes.reasonCode());
-  object["explanation"] = reasonExplanation(failure.codes.reasonCode());
-  return object;
-}
+class JsonPrinter : public ChainPrinter {
+public:
+  explicit JsonPrinter(std::ostream& out) : out_(out), json_(out) {}
+
+  void descriptor(unsigned dataLength, const std::vector<ShownField>& fields) override {
+    json_.beginObject();
+    json_.key("descriptor");
+    writeFields(json_, fields);
+    json_.key("dataLength");
+    json_.integer(dataLength);
+    json_.key("items");
+    json_.beginArray();
+  }
+
+  void item(std::size_t, const ShownItem& item) override {
+    json_.beginObject();
+    json_.key("class");
+    writeTextOrNull(json_, item.kind != nullptr ? item.kind->className() : nullptr);
+    json_.key("description");
+    writeTextOrNull(json_, item.kind != nullptr ? item.kind->description() : nullptr);
+    json_.key("format");
+    json_.string(item.format);
+    json_.key("offset");
+    json_.integer(item.offset);
+    json_.key("length");
+    json_.integer(item.length);
+    json_.key("fields");
+    writeFields(json_, item.fields);
+    json_.endObject();
+  }
+
+  void finish(const ReadFailure* failure, std::size_t, unsigned unreadBytes) override {
+    json_.endArray();
+    json_.key("unreadBytes");
+    json_.integer(unreadBytes);
+    json_.key("error");
+    if (failure == nullptr) {
+      json_.null();
+    } else {
+      json_.beginObject();
+      json_.key("class");
+      json_.string(failure->className());
+      json_.key("description");
+      json_.string(failure->description());
+      json_.key("format");
+      json_.string(failure->format);
+      json_.key("offset");
+      json_.integer(failure->offset);
+      json_.key("completionCode");
+      json_.integer(failure->codes.completionCode());
+      json_.key("reasonCode");
+      json_.integer(failure->codes.reasonCode());
+      json_.key("reasonName");
+      json_.string(reasonName(failure->codes.reasonCode()));
+      json_.key("explanation");
+      json_.string(reasonExplanation(failure->codes.reasonCode()));
+      json_.endObject();
+    }
+    json_.endObject();
+    out_ << "\n";
+  }
+
+private:
+  std::ostream& out_;
+  JsonWriter json_;
+};
 
 } // namespace
 
+std::unique_ptr<ChainPrinter> makeJsonPrinter(std::ostream& out) {
+  return std::make_unique<JsonPrinter>(out);
+}
+
 void printJson(const ChainReport& report, std::ostream& out) {
-  Json document;
-  document["descriptor"] = fieldsJson(report.descriptor);
-  document["dataLength"] = report.dataLength;
-  Json items = Json::array();
-  for (const ShownItem& item : report.items) {
-    items.push_back(itemJson(item));
-  }
-  document["items"] = items;
-  document["unreadBytes"] = report.failed ? 0 : report.unreadBytes;
-  document["error"] = report.failed ? failureJson(report.failure) : Json(nullptr);
-  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+  JsonPrinter printer(out);
+  printReport(report, printer);
 }
 
 } // namespace kvomsg_tool

@@ -25,26 +25,34 @@ template <>
 const std::vector<Field<Message>>& fieldTable<Message>() {
   using M = Message;
   static const std::vector<Field<M>> table = {
-      {"structureId", &M::structureId},
-      {"version", &M::version},
-      {"feedback", &M::feedback, &M::setFeedback},
-      {"encoding", &M::encoding},
-      {"characterSet", &M::characterSet},
-      {"format", &M::format},
-      {"messageId", &M::messageId, byteStringSetter<KvoMtr>(&KvoMtr::setMessageId)},
-      {"correlationId", &M::correlationId, byteStringSetter<KvoMtr>(&KvoMtr::setCorrelationId)},
-      {"replyToQueueName", &M::replyToQueueName, &M::setReplyToQueueName},
-      {"replyToQueueManagerName", &M::replyToQueueManagerName, &M::setReplyToQueueManagerName},
-      {"userId", &M::userId, &M::setUserId},
-      {"accountingToken", &M::accountingToken,
+      {"structureId", charactersForm(&KVMD::structureId), &M::structureId},
+      {"version", integerForm(), &M::version},
+      {"feedback", integerForm(), &M::feedback, &M::setFeedback},
+      {"encoding", integerForm(), &M::encoding},
+      {"characterSet", integerForm(), &M::characterSet},
+      {"format", charactersForm(&KVMD::format), &M::format},
+      {"messageId", bytesForm(&KVMD::messageId), &M::messageId,
+       byteStringSetter<KvoMtr>(&KvoMtr::setMessageId)},
+      {"correlationId", bytesForm(&KVMD::correlationId), &M::correlationId,
+       byteStringSetter<KvoMtr>(&KvoMtr::setCorrelationId)},
+      {"replyToQueueName", charactersForm(&KVMD::replyToQueueName), &M::replyToQueueName,
+       &M::setReplyToQueueName},
+      {"replyToQueueManagerName", charactersForm(&KVMD::replyToQueueManagerName),
+       &M::replyToQueueManagerName, &M::setReplyToQueueManagerName},
+      {"userId", charactersForm(&KVMD::userId), &M::userId, &M::setUserId},
+      {"accountingToken", bytesForm(&KVMD::accountingToken), &M::accountingToken,
        byteStringSetter<KvoMtr>(&KvoMtr::setAccountingToken)},
-      {"applicationIdData", &M::applicationIdData, &M::setApplicationIdData},
-      {"putApplicationType", &M::putApplicationType, &M::setPutApplicationType},
-      {"putApplicationName", &M::putApplicationName, &M::setPutApplicationName},
-      {"putDate", &M::putDate, &M::setPutDate},
-      {"putTime", &M::putTime, &M::setPutTime},
-      {"applicationOriginData", &M::applicationOriginData, &M::setApplicationOriginData},
-      {"groupId", &M::groupId, byteStringSetter<KvoMtr>(&KvoMtr::setGroupId)},
+      {"applicationIdData", charactersForm(&KVMD::applicationIdData), &M::applicationIdData,
+       &M::setApplicationIdData},
+      {"putApplicationType", integerForm(), &M::putApplicationType, &M::setPutApplicationType},
+      {"putApplicationName", charactersForm(&KVMD::putApplicationName), &M::putApplicationName,
+       &M::setPutApplicationName},
+      {"putDate", dateForm(&KVMD::putDate), &M::putDate, &M::setPutDate},
+      {"putTime", timeForm(&KVMD::putTime), &M::putTime, &M::setPutTime},
+      {"applicationOriginData", charactersForm(&KVMD::applicationOriginData),
+       &M::applicationOriginData, &M::setApplicationOriginData},
+      {"groupId", bytesForm(&KVMD::groupId), &M::groupId,
+       byteStringSetter<KvoMtr>(&KvoMtr::setGroupId)},
   };
   return table;
 }
@@ -54,7 +62,7 @@ const std::vector<Field<Message>>& fieldTable<Message>() {
 template <>
 const std::vector<Field<KvoStr>>& fieldTable<KvoStr>() {
   static const std::vector<Field<KvoStr>> table = {
-      {"text", [](const KvoStr& string) { return string; },
+      {"text", anyTextForm(), [](const KvoStr& string) { return string; },
        [](KvoStr& string, const char* text) {
          return string.set(text, static_cast<unsigned>(std::strlen(text)));
        }},
@@ -65,7 +73,7 @@ const std::vector<Field<KvoStr>>& fieldTable<KvoStr>() {
 template <>
 const std::vector<Field<KvoBin>>& fieldTable<KvoBin>() {
   static const std::vector<Field<KvoBin>> table = {
-      {"bytes", [](const KvoBin& bytes) { return bytes; },
+      {"bytes", anyBytesForm(), [](const KvoBin& bytes) { return bytes; },
        [](KvoBin& bytes, const KvoBin& from) {
          return bytes.set(from.dataPointer(), from.dataLength());
        }},
@@ -77,13 +85,15 @@ template <>
 const std::vector<Field<KvoTrg>>& fieldTable<KvoTrg>() {
   using T = KvoTrg;
   static const std::vector<Field<T>> table = {
-      {"queueName", &T::queueName, &T::setQueueName},
-      {"processName", &T::processName, &T::setProcessName},
-      {"triggerData", &T::triggerData, &T::setTriggerData},
-      {"applicationType", &T::applicationType, &T::setApplicationType},
-      {"applicationId", &T::applicationId, &T::setApplicationId},
-      {"environmentData", &T::environmentData, &T::setEnvironmentData},
-      {"userData", &T::userData, &T::setUserData},
+      {"queueName", charactersForm(&KVTM::queueName), &T::queueName, &T::setQueueName},
+      {"processName", charactersForm(&KVTM::processName), &T::processName, &T::setProcessName},
+      {"triggerData", charactersForm(&KVTM::triggerData), &T::triggerData, &T::setTriggerData},
+      {"applicationType", integerForm(), &T::applicationType, &T::setApplicationType},
+      {"applicationId", charactersForm(&KVTM::applicationId), &T::applicationId,
+       &T::setApplicationId},
+      {"environmentData", charactersForm(&KVTM::environmentData), &T::environmentData,
+       &T::setEnvironmentData},
+      {"userData", charactersForm(&KVTM::userData), &T::userData, &T::setUserData},
   };
   return table;
 }
@@ -92,19 +102,21 @@ template <>
 const std::vector<Field<KvoDlh>>& fieldTable<KvoDlh>() {
   using H = KvoDlh;
   static const std::vector<Field<H>> table = {
-      {"destinationQueueName", &H::destinationQueueName, &H::setDestinationQueueName},
-      {"destinationQueueManagerName", &H::destinationQueueManagerName,
-       &H::setDestinationQueueManagerName},
-      {"encoding", &H::encoding},
-      {"characterSet", &H::characterSet},
-      {"format", &H::format},
-      {"putApplicationType", &H::putApplicationType, &H::setPutApplicationType},
-      {"putApplicationName", &H::putApplicationName, &H::setPutApplicationName},
-      {"putDate", &H::putDate, &H::setPutDate},
-      {"putTime", &H::putTime, &H::setPutTime},
+      {"destinationQueueName", charactersForm(&KVDLH::destinationQueueName),
+       &H::destinationQueueName, &H::setDestinationQueueName},
+      {"destinationQueueManagerName", charactersForm(&KVDLH::destinationQueueManagerName),
+       &H::destinationQueueManagerName, &H::setDestinationQueueManagerName},
+      {"encoding", integerForm(), &H::encoding},
+      {"characterSet", integerForm(), &H::characterSet},
+      {"format", charactersForm(&KVDLH::format), &H::format},
+      {"putApplicationType", integerForm(), &H::putApplicationType, &H::setPutApplicationType},
+      {"putApplicationName", charactersForm(&KVDLH::putApplicationName), &H::putApplicationName,
+       &H::setPutApplicationName},
+      {"putDate", dateForm(&KVDLH::putDate), &H::putDate, &H::setPutDate},
+      {"putTime", timeForm(&KVDLH::putTime), &H::putTime, &H::setPutTime},
       // The dead-letter header keeps its flags in the object: they never
       // travel, so a build has nothing to set.
-      {"headerFlags", &H::headerFlags},
+      {"headerFlags", integerForm(), &H::headerFlags},
   };
   return table;
 }
@@ -113,16 +125,19 @@ template <>
 const std::vector<Field<KvoHih>>& fieldTable<KvoHih>() {
   using H = KvoHih;
   static const std::vector<Field<H>> table = {
-      {"encoding", &H::encoding},
-      {"characterSet", &H::characterSet},
-      {"format", &H::format},
-      {"headerFlags", &H::headerFlags, &H::setHeaderFlags},
-      {"logicalTerminalOverride", &H::logicalTerminalOverride, &H::setLogicalTerminalOverride},
-      {"messageFormatServicesMapName", &H::messageFormatServicesMapName,
-       &H::setMessageFormatServicesMapName},
-      {"replyToFormat", &H::replyToFormat, &H::setReplyToFormat},
-      {"authenticator", &H::authenticator, &H::setAuthenticator},
-      {"transactionInstanceId", &H::transactionInstanceId,
+      {"encoding", integerForm(), &H::encoding},
+      {"characterSet", integerForm(), &H::characterSet},
+      {"format", charactersForm(&KVHIH::format), &H::format},
+      {"headerFlags", integerForm(), &H::headerFlags, &H::setHeaderFlags},
+      {"logicalTerminalOverride", charactersForm(&KVHIH::logicalTerminalOverride),
+       &H::logicalTerminalOverride, &H::setLogicalTerminalOverride},
+      {"messageFormatServicesMapName", charactersForm(&KVHIH::messageFormatServicesMapName),
+       &H::messageFormatServicesMapName, &H::setMessageFormatServicesMapName},
+      {"replyToFormat", charactersForm(&KVHIH::replyToFormat), &H::replyToFormat,
+       &H::setReplyToFormat},
+      {"authenticator", charactersForm(&KVHIH::authenticator), &H::authenticator,
+       &H::setAuthenticator},
+      {"transactionInstanceId", bytesForm(&KVHIH::transactionInstanceId), &H::transactionInstanceId,
        byteStringSetter<H>(&H::setTransactionInstanceId)},
   };
   return table;
@@ -132,13 +147,14 @@ template <>
 const std::vector<Field<KvoWih>>& fieldTable<KvoWih>() {
   using H = KvoWih;
   static const std::vector<Field<H>> table = {
-      {"encoding", &H::encoding},
-      {"characterSet", &H::characterSet},
-      {"format", &H::format},
-      {"headerFlags", &H::headerFlags, &H::setHeaderFlags},
-      {"serviceName", &H::serviceName, &H::setServiceName},
-      {"serviceStep", &H::serviceStep, &H::setServiceStep},
-      {"messageToken", &H::messageToken, byteStringSetter<H>(&H::setMessageToken)},
+      {"encoding", integerForm(), &H::encoding},
+      {"characterSet", integerForm(), &H::characterSet},
+      {"format", charactersForm(&KVWIH::format), &H::format},
+      {"headerFlags", integerForm(), &H::headerFlags, &H::setHeaderFlags},
+      {"serviceName", charactersForm(&KVWIH::serviceName), &H::serviceName, &H::setServiceName},
+      {"serviceStep", charactersForm(&KVWIH::serviceStep), &H::serviceStep, &H::setServiceStep},
+      {"messageToken", bytesForm(&KVWIH::messageToken), &H::messageToken,
+       byteStringSetter<H>(&H::setMessageToken)},
   };
   return table;
 }
@@ -151,35 +167,42 @@ template <>
 const std::vector<Field<KvoTih>>& fieldTable<KvoTih>() {
   using H = KvoTih;
   static const std::vector<Field<H>> table = {
-      {"version", &H::version, &H::setVersion},
-      {"encoding", &H::encoding},
-      {"characterSet", &H::characterSet},
-      {"format", &H::format},
-      {"headerFlags", &H::headerFlags, &H::setHeaderFlags},
-      {"bridgeReturnCode", &H::bridgeReturnCode},
-      {"bridgeCompletionCode", &H::bridgeCompletionCode},
-      {"bridgeReasonCode", &H::bridgeReasonCode},
-      {"UOWControl", &H::UOWControl, &H::setUOWControl},
-      {"getWaitInterval", &H::getWaitInterval, &H::setGetWaitInterval},
-      {"linkType", &H::linkType, &H::setLinkType},
-      {"outputDataLength", &H::outputDataLength, &H::setOutputDataLength},
-      {"facilityKeepTime", &H::facilityKeepTime, &H::setFacilityKeepTime},
-      {"ADSDescriptor", &H::ADSDescriptor, &H::setADSDescriptor},
-      {"conversationalTask", &H::conversationalTask, &H::setConversationalTask},
-      {"taskEndStatus", &H::taskEndStatus},
-      {"facilityToken", &H::facilityToken, byteStringSetter<H>(&H::setFacilityToken)},
-      {"function", &H::function},
-      {"bridgeAbendCode", &H::bridgeAbendCode},
-      {"authenticator", &H::authenticator, &H::setAuthenticator},
-      {"replyToFormat", &H::replyToFormat, &H::setReplyToFormat},
-      {"transactionIdentifier", &H::transactionIdentifier, &H::setTransactionIdentifier},
-      {"facilityLike", &H::facilityLike, &H::setFacilityLike},
-      {"attentionIdentifier", &H::attentionIdentifier, &H::setAttentionIdentifier},
-      {"startCode", &H::startCode, &H::setStartCode},
-      {"bridgeCancelCode", &H::bridgeCancelCode, &H::setBridgeCancelCode},
-      {"nextTransactionIdentifier", &H::nextTransactionIdentifier},
-      {"cursorPosition", &H::cursorPosition, &H::setCursorPosition},
-      {"bridgeErrorOffset", &H::bridgeErrorOffset},
+      {"version", versionForm(1, 2), &H::version, &H::setVersion},
+      {"encoding", integerForm(), &H::encoding},
+      {"characterSet", integerForm(), &H::characterSet},
+      {"format", charactersForm(&KVTIH::format), &H::format},
+      {"headerFlags", integerForm(), &H::headerFlags, &H::setHeaderFlags},
+      {"bridgeReturnCode", integerForm(), &H::bridgeReturnCode},
+      {"bridgeCompletionCode", integerForm(), &H::bridgeCompletionCode},
+      {"bridgeReasonCode", integerForm(), &H::bridgeReasonCode},
+      {"UOWControl", integerForm(), &H::UOWControl, &H::setUOWControl},
+      {"getWaitInterval", integerForm(), &H::getWaitInterval, &H::setGetWaitInterval},
+      {"linkType", integerForm(), &H::linkType, &H::setLinkType},
+      {"outputDataLength", integerForm(), &H::outputDataLength, &H::setOutputDataLength},
+      {"facilityKeepTime", integerForm(), &H::facilityKeepTime, &H::setFacilityKeepTime},
+      {"ADSDescriptor", integerForm(), &H::ADSDescriptor, &H::setADSDescriptor},
+      {"conversationalTask", integerForm(), &H::conversationalTask, &H::setConversationalTask},
+      {"taskEndStatus", integerForm(), &H::taskEndStatus},
+      {"facilityToken", bytesForm(&KVTIH::facilityToken), &H::facilityToken,
+       byteStringSetter<H>(&H::setFacilityToken)},
+      {"function", charactersForm(&KVTIH::function), &H::function},
+      {"bridgeAbendCode", charactersForm(&KVTIH::bridgeAbendCode), &H::bridgeAbendCode},
+      {"authenticator", charactersForm(&KVTIH::authenticator), &H::authenticator,
+       &H::setAuthenticator},
+      {"replyToFormat", charactersForm(&KVTIH::replyToFormat), &H::replyToFormat,
+       &H::setReplyToFormat},
+      {"transactionIdentifier", charactersForm(&KVTIH::transactionIdentifier),
+       &H::transactionIdentifier, &H::setTransactionIdentifier},
+      {"facilityLike", charactersForm(&KVTIH::facilityLike), &H::facilityLike, &H::setFacilityLike},
+      {"attentionIdentifier", charactersForm(&KVTIH::attentionIdentifier), &H::attentionIdentifier,
+       &H::setAttentionIdentifier},
+      {"startCode", charactersForm(&KVTIH::startCode), &H::startCode, &H::setStartCode},
+      {"bridgeCancelCode", charactersForm(&KVTIH::bridgeCancelCode), &H::bridgeCancelCode,
+       &H::setBridgeCancelCode},
+      {"nextTransactionIdentifier", charactersForm(&KVTIH::nextTransactionIdentifier),
+       &H::nextTransactionIdentifier},
+      {"cursorPosition", integerForm(), &H::cursorPosition, &H::setCursorPosition},
+      {"bridgeErrorOffset", integerForm(), &H::bridgeErrorOffset},
   };
   return table;
 }
@@ -188,18 +211,67 @@ template <>
 const std::vector<Field<KvoRfh>>& fieldTable<KvoRfh>() {
   using H = KvoRfh;
   static const std::vector<Field<H>> table = {
-      {"encoding", &H::encoding},
-      {"characterSet", &H::characterSet},
-      {"format", &H::format},
-      {"headerFlags", &H::headerFlags, &H::setHeaderFlags},
-      {"referenceType", &H::referenceType, &H::setReferenceType},
-      {"instanceId", &H::instanceId, byteStringSetter<H>(&H::setInstanceId)},
-      {"sourceEnvironment", &H::sourceEnvironment, &H::setSourceEnvironment},
-      {"sourceName", &H::sourceName, &H::setSourceName},
-      {"destinationEnvironment", &H::destinationEnvironment, &H::setDestinationEnvironment},
-      {"destinationName", &H::destinationName, &H::setDestinationName},
+      {"encoding", integerForm(), &H::encoding},
+      {"characterSet", integerForm(), &H::characterSet},
+      {"format", charactersForm(&KVRMH::format), &H::format},
+      {"headerFlags", integerForm(), &H::headerFlags, &H::setHeaderFlags},
+      {"referenceType", charactersForm(&KVRMH::referenceType), &H::referenceType,
+       &H::setReferenceType},
+      {"instanceId", bytesForm(&KVRMH::instanceId), &H::instanceId,
+       byteStringSetter<H>(&H::setInstanceId)},
+      {"sourceEnvironment", anyTextForm(), &H::sourceEnvironment, &H::setSourceEnvironment},
+      {"sourceName", anyTextForm(), &H::sourceName, &H::setSourceName},
+      {"destinationEnvironment", anyTextForm(), &H::destinationEnvironment,
+       &H::setDestinationEnvironment},
+      {"destinationName", anyTextForm(), &H::destinationName, &H::setDestinationName},
   };
   return table;
+}
+
+namespace {
+
+template <class Item>
+std::vector<SettableField> settableOf() {
+  std::vector<SettableField> fields;
+  for (const Field<Item>& field : fieldTable<Item>()) {
+    if (field.settable()) {
+      fields.push_back({field.name(), field.form()});
+    }
+  }
+  return fields;
+}
+
+} // namespace
+
+std::vector<SettableField> settableFields(const std::string& className) {
+  if (className == "KvoMsg") {
+    return settableOf<Message>();
+  }
+  if (className == "KvoStr") {
+    return settableOf<KvoStr>();
+  }
+  if (className == "KvoBin") {
+    return settableOf<KvoBin>();
+  }
+  if (className == "KvoTrg") {
+    return settableOf<KvoTrg>();
+  }
+  if (className == "KvoDlh") {
+    return settableOf<KvoDlh>();
+  }
+  if (className == "KvoHih") {
+    return settableOf<KvoHih>();
+  }
+  if (className == "KvoWih") {
+    return settableOf<KvoWih>();
+  }
+  if (className == "KvoTih") {
+    return settableOf<KvoTih>();
+  }
+  if (className == "KvoRfh") {
+    return settableOf<KvoRfh>();
+  }
+  return {};
 }
 
 } // namespace kvomsg_tool

@@ -104,23 +104,57 @@ void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& 
   out << "  cannot be read: " << describeCodes(failure.codes) << "\n";
 }
 
+class TextPrinter : public ChainPrinter {
+public:
+  explicit TextPrinter(std::ostream& out) : out_(out) {}
+
+  void descriptor(unsigned dataLength, const std::vector<ShownField>& fields) override {
+    out_ << "message descriptor, " << kDescriptorLength << " bytes, and " << dataLength
+         << " bytes of message data\n\n";
+    out_ << "descriptor KVMD\n";
+    for (const ShownField& field : fields) {
+      printField(field, false, out_);
+    }
+  }
+
+  void item(std::size_t number, const ShownItem& item) override { printItem(number, item, out_); }
+
+  void finish(const ReadFailure* failure, std::size_t number, unsigned unreadBytes) override {
+    if (failure != nullptr) {
+      printFailure(number, *failure, out_);
+    } else if (unreadBytes > 0) {
+      out_ << "\n" << unreadBytes << " bytes after the application data belong to no item\n";
+    }
+  }
+
+private:
+  std::ostream& out_;
+};
+
 } // namespace
 
-void printText(const ChainReport& report, std::ostream& out) {
-  out << "message descriptor, " << kDescriptorLength << " bytes, and " << report.dataLength
-      << " bytes of message data\n\n";
-  out << "descriptor KVMD\n";
-  for (const ShownField& field : report.descriptor) {
-    printField(field, false, out);
-  }
+std::unique_ptr<ChainPrinter> makeTextPrinter(std::ostream& out) {
+  return std::make_unique<TextPrinter>(out);
+}
+
+void printReport(const ChainReport& report, ChainPrinter& printer) {
+  printer.descriptor(report.dataLength, report.descriptor);
   for (std::size_t at = 0; at < report.items.size(); ++at) {
-    printItem(at + 1, report.items[at], out);
+    printer.item(at + 1, report.items[at]);
   }
+  // Where the reading stopped: at the item that failed, or after the last
+  // one read; a failure of the descriptor reads nothing.
+  unsigned unread = report.unreadBytes;
   if (report.failed) {
-    printFailure(report.items.size() + 1, report.failure, out);
-  } else if (report.unreadBytes > 0) {
-    out << "\n" << report.unreadBytes << " bytes after the application data belong to no item\n";
+    unread = report.failure.kind == nullptr ? report.dataLength
+                                            : report.dataLength - report.failure.offset;
   }
+  printer.finish(report.failed ? &report.failure : nullptr, report.items.size() + 1, unread);
+}
+
+void printText(const ChainReport& report, std::ostream& out) {
+  TextPrinter printer(out);
+  printReport(report, printer);
 }
 
 } // namespace kvomsg_tool

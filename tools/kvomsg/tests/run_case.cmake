@@ -56,6 +56,20 @@ function(kvomsg status)
   endif()
 endfunction()
 
+# transcript(<variable> <exit status> <arguments>...)
+# Runs the tool, checks its exit status and appends the command line and its
+# error output to the variable: a golden file of many short runs.
+function(transcript variable status)
+  execute_process(COMMAND "${KVOMSG}" ${ARGN} WORKING_DIRECTORY "${WORK_DIR}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(JOIN " " line ${ARGN})
+  if(NOT result STREQUAL status)
+    message(FATAL_ERROR "kvomsg ${line}\nexit status ${result}, expected ${status}\n"
+      "output:\n${out}\nerror output:\n${err}")
+  endif()
+  set(${variable} "${${variable}}$ kvomsg ${line}\n${err}" PARENT_SCOPE)
+endfunction()
+
 # damage(<file> truncate <length>) or damage(<file> patch <offset> <hex>)
 function(damage)
   execute_process(COMMAND "${DAMAGE}" ${ARGN} WORKING_DIRECTORY "${WORK_DIR}"

@@ -32,15 +32,15 @@ endif()
 
 # A text longer than its field is cut with a warning, and the build goes on.
 kvomsg(0 ERR_MATCHES "warning: KvoDlh putDate: \"2026122212\" was cut to \"20261222\": reason 6115 KVRC_DATA_TRUNCATED \\(completion 1\\)"
-  ARGS build -o cut.kvm --dlh putDate=2026122212)
+  ARGS build -o cut.kvm --empty --dlh putDate=2026122212)
 
 # Values that the library refuses give 1 with its reason.
 kvomsg(1 ERR_MATCHES "KvoHih transactionInstanceId: the value \"0102\" was refused: reason 6111 KVRC_BINARY_LENGTH_MISMATCH"
-  ARGS build -o refused.kvm --hih transactionInstanceId=0102)
+  ARGS build -o refused.kvm --empty --hih transactionInstanceId=0102)
 kvomsg(1 ERR_MATCHES "KvoTih version: the value \"3\" was refused: reason 6128 KVRC_VERSION_NOT_SUPPORTED"
-  ARGS build -o refused.kvm --tih version=3)
+  ARGS build -o refused.kvm --empty --tih version=3)
 kvomsg(1 ERR_MATCHES "KvoMsg messageId: the value \"01\" was refused: reason 6111"
-  ARGS build -o refused.kvm --md messageId=01)
+  ARGS build -o refused.kvm --empty --md messageId=01)
 if(EXISTS "${WORK_DIR}/refused.kvm")
   message(FATAL_ERROR "a refused build wrote its file")
 endif()

@@ -1,6 +1,6 @@
 # A byte string with zero bytes: the first 40 bytes of a new message's
 # descriptor, up to and including its blank format.
-kvomsg(0 ARGS build -o plain.kvm)
+kvomsg(0 ARGS build -o plain.kvm --empty)
 damage(plain.kvm truncate 40)
 kvomsg(0 ARGS build -o bytes.kvm --bytes plain.kvm --dlh destinationQueueName=Q1)
 kvomsg(0 OUT json ARGS show --json bytes.kvm)
@@ -9,7 +9,7 @@ expect_fields("${json}" PATH items 1 fields
 kvomsg(0 GOLDEN show_kvobin.txt ARGS show bytes.kvm)
 
 # No data at all: an empty byte string under the blank format.
-kvomsg(0 ARGS build -o none.kvm)
+kvomsg(0 ARGS build -o none.kvm --empty)
 kvomsg(0 OUT json ARGS show --json none.kvm)
 expect_fields("${json}" PATH items 0 fields SET bytes=)
 string(JSON class GET "${json}" items 0 class)

@@ -1,0 +1,131 @@
+#include "input_file.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvomsg_tool {
+
+namespace {
+
+std::string systemReason(const std::string& path) {
+  return displayName(path) + ": " + std::strerror(errno);
+}
+
+// "x.kvm holds 5368709120 bytes, more than 4294967659"; a size of 0 stands
+// for one that is not known, of a stream cut off at the limit.
+std::string tooLarge(const std::string& path, std::uint64_t size, std::uint64_t maxSize) {
+  if (size == 0) {
+    return displayName(path) + " holds more than " + std::to_string(maxSize) + " bytes";
+  }
+  return displayName(path) + " holds " + std::to_string(size) + " bytes, more than " +
+         std::to_string(maxSize);
+}
+
+} // namespace
+
+std::string displayName(const std::string& path) {
+  return path == "-" ? std::string("standard input") : path;
+}
+
+InputFile::~InputFile() { release(); }
+
+void InputFile::release() {
+  if (mapping_ != nullptr) {
+    ::munmap(mapping_, size_);
+  }
+  mapping_ = nullptr;
+  data_ = nullptr;
+  size_ = 0;
+  copy_.clear();
+  copy_.shrink_to_fit();
+}
+
+namespace {
+
+// Closes a descriptor that this file opened, never standard input.
+struct Descriptor {
+  int fd = -1;
+  bool owned = false;
+  ~Descriptor() {
+    if (owned && fd >= 0) {
+      ::close(fd);
+    }
+  }
+};
+
+} // namespace
+
+InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize,
+                                  std::string& why) {
+  release();
+  Descriptor file;
+  if (path == "-") {
+    file.fd = STDIN_FILENO;
+  } else {
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.owned = true;
+    if (file.fd < 0) {
+      why = systemReason(path);
+      return Result::SystemError;
+    }
+  }
+  struct stat status;
+  if (::fstat(file.fd, &status) != 0) {
+    why = systemReason(path);
+    return Result::SystemError;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    why = systemReason(path);
+    return Result::SystemError;
+  }
+  if (S_ISREG(status.st_mode)) {
+    const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+    if (size > maxSize) {
+      why = tooLarge(path, size, maxSize);
+      return Result::TooLarge;
+    }
+    if (size > 0 && size <= SIZE_MAX) {
+      void* mapping =
+          ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.fd, 0);
+      if (mapping != MAP_FAILED) {
+        mapping_ = mapping;
+        data_ = static_cast<const unsigned char*>(mapping);
+        size_ = static_cast<std::size_t>(size);
+        return Result::Opened;
+      }
+      // Some file systems cannot map; read the file instead.
+    }
+  }
+  unsigned char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      why = systemReason(path);
+      release();
+      return Result::SystemError;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (copy_.size() + static_cast<std::size_t>(got) > maxSize) {
+      why = tooLarge(path, 0, maxSize);
+      release();
+      return Result::TooLarge;
+    }
+    copy_.insert(copy_.end(), block, block + got);
+  }
+  data_ = copy_.data();
+  size_ = copy_.size();
+  return Result::Opened;
+}
+
+} // namespace kvomsg_tool

@@ -1,0 +1,57 @@
+#ifndef KVOMSG_INPUT_FILE_HPP
+#define KVOMSG_INPUT_FILE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvomsg_tool {
+
+// The bytes of a file that a command reads: a regular file is mapped
+// read-only where the system allows it, so that nothing is copied; standard
+// input ("-"), pipes and other files are read into memory. The bytes stay
+// valid, and unchanged by this object, until it is destroyed. A file larger
+// than the caller's limit is refused before any of it is read when its size
+// is known, and as soon as the limit is passed otherwise.
+class InputFile {
+public:
+  enum class Result {
+    Opened,
+    // The system refused to open or read it; why holds its reason.
+    SystemError,
+    // More than maxSize bytes.
+    TooLarge,
+  };
+
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens path, "-" for standard input, and makes its bytes available. On a
+  // failure why says what failed, beginning with the path ("x.kvm holds
+  // 5368709120 bytes, more than 4294967659", "x.kvm: No such file or
+  // directory"), and the object holds no bytes.
+  Result open(const std::string& path, std::uint64_t maxSize, std::string& why);
+
+  const unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // True when the bytes are a mapping of the file, not a copy.
+  bool mapped() const { return mapping_ != nullptr; }
+
+private:
+  void release();
+
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapping_ = nullptr;
+  std::vector<unsigned char> copy_;
+};
+
+// The path as messages name it: "standard input" for "-".
+std::string displayName(const std::string& path);
+
+} // namespace kvomsg_tool
+
+#endif

@@ -1,0 +1,168 @@
+#include "output_file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvomsg_tool {
+
+namespace {
+
+std::string displayOutput(const std::string& path) {
+  return path == "-" ? std::string("standard output") : path;
+}
+
+std::string systemReason(const std::string& path) {
+  return displayOutput(path) + ": " + std::strerror(errno);
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return "";
+  }
+  return path.substr(0, slash + 1);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+  if (fd_ >= 0 && fd_ != STDOUT_FILENO) {
+    ::close(fd_);
+  }
+  fd_ = -1;
+  if (!temporaryPath_.empty()) {
+    ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+  }
+}
+
+OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
+  discard();
+  path_ = path;
+  inPlace_ = false;
+  if (path == "-") {
+    if (::isatty(STDOUT_FILENO)) {
+      why = "standard output is a terminal, and a message file is binary: redirect it to a "
+            "file or a pipe (... -o - | kvomsg show -), or give -o a file name";
+      return Result::Terminal;
+    }
+    fd_ = STDOUT_FILENO;
+    inPlace_ = true;
+    return Result::Opened;
+  }
+  // The new file takes the mode of the one it replaces; a new one gets the
+  // usual mode that the umask leaves.
+  mode_t mode = 0666;
+  struct stat status;
+  bool keepMode = false;
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) {
+        why = systemReason(path);
+        return Result::SystemError;
+      }
+      inPlace_ = true;
+      return Result::Opened;
+    }
+    mode = status.st_mode & 07777;
+    keepMode = true;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
+    const std::string temporary =
+        directoryOf(path) + "." + baseNameOf(path) + "." + number + ".tmp";
+    fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temporaryPath_ = temporary;
+      if (keepMode && ::fchmod(fd_, mode) != 0) {
+        why = systemReason(path);
+        discard();
+        return Result::SystemError;
+      }
+      return Result::Opened;
+    }
+    if (errno != EEXIST) {
+      why = systemReason(path);
+      return Result::SystemError;
+    }
+  }
+  why = displayOutput(path) + ": no unused name for a temporary file beside it";
+  return Result::SystemError;
+}
+
+bool OutputFile::write(const void* bytes, std::size_t size, std::string& why) {
+  if (fd_ < 0) {
+    why = displayOutput(path_) + ": not open for writing";
+    return false;
+  }
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    const ssize_t written = ::write(fd_, at, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      if (written == 0) {
+        errno = EIO;
+      }
+      why = systemReason(path_);
+      discard();
+      return false;
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool OutputFile::commit(std::string& why) {
+  if (fd_ < 0) {
+    why = displayOutput(path_) + ": not open for writing";
+    return false;
+  }
+  if (inPlace_) {
+    // A pipe or a terminal cannot be synchronised; its writes are complete.
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
+      why = systemReason(path_);
+      return false;
+    }
+    return true;
+  }
+  const bool synced = ::fsync(fd_) == 0;
+  int failure = errno;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!synced || !closed) {
+    errno = synced ? errno : failure;
+    why = systemReason(path_);
+    discard();
+    return false;
+  }
+  if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+    why = systemReason(path_);
+    discard();
+    return false;
+  }
+  temporaryPath_.clear();
+  return true;
+}
+
+} // namespace kvomsg_tool

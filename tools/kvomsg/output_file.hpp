@@ -1,0 +1,51 @@
+#ifndef KVOMSG_OUTPUT_FILE_HPP
+#define KVOMSG_OUTPUT_FILE_HPP
+
+#include <cstddef>
+#include <string>
+
+namespace kvomsg_tool {
+
+// A file that a command writes, which appears whole or not at all: the bytes
+// go to a new temporary file beside the target, which commit() renames into
+// place once everything is written; a failure, or an object destroyed
+// before commit(), removes the temporary file and leaves whatever was at the
+// target as it was. "-" is standard output, which is refused when it is a
+// terminal; targets that are not regular files (devices, pipes) are written
+// in place.
+class OutputFile {
+public:
+  enum class Result {
+    Opened,
+    // The system refused; why holds its reason.
+    SystemError,
+    // Standard output is a terminal, where binary data do not belong.
+    Terminal,
+  };
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  Result open(const std::string& path, std::string& why);
+  // False with the system's reason when the bytes could not all be written;
+  // the temporary file is then removed and nothing more is written.
+  bool write(const void* bytes, std::size_t size, std::string& why);
+  // Makes the written bytes the target's: flushes them, closes the file and
+  // renames it into place. False with the reason when any of it failed; the
+  // temporary file is then removed.
+  bool commit(std::string& why);
+
+private:
+  void discard();
+
+  std::string path_;
+  std::string temporaryPath_;
+  int fd_ = -1;
+  bool inPlace_ = false;
+};
+
+} // namespace kvomsg_tool
+
+#endif

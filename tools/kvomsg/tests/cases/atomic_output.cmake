@@ -1,0 +1,34 @@
+# A write that fails part-way (the file size limit of 1 block is far below
+# the message) leaves no file, no temporary file, and an existing file as it
+# was.
+string(REPEAT "0123456789" 400 text)
+set(limited sh -c "ulimit -f 1 && exec \"$0\" \"$@\"" "${KVOMSG}")
+execute_process(COMMAND ${limited} build -o new.kvm --text "${text}"
+  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE err)
+if(NOT result EQUAL 3 OR NOT err MATCHES "^kvomsg build: new.kvm: File too large")
+  message(FATAL_ERROR "a build beyond the size limit: ${result} ${err}")
+endif()
+if(EXISTS "${WORK_DIR}/new.kvm")
+  message(FATAL_ERROR "a failed build left new.kvm")
+endif()
+
+kvomsg(0 ARGS build -o old.kvm --text before)
+file(READ "${WORK_DIR}/old.kvm" before HEX)
+execute_process(COMMAND ${limited} build -o old.kvm --text "${text}"
+  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE err)
+file(READ "${WORK_DIR}/old.kvm" after HEX)
+if(NOT result EQUAL 3 OR NOT after STREQUAL before)
+  message(FATAL_ERROR "a failed build changed old.kvm: ${result} ${err}")
+endif()
+file(GLOB left "${WORK_DIR}/.*")
+if(left)
+  message(FATAL_ERROR "a failed build left a temporary file: ${left}")
+endif()
+
+# A build that succeeds replaces the file whole.
+kvomsg(0 ARGS build -o old.kvm --text "${text}")
+kvomsg(0 OUT json ARGS show --json old.kvm)
+string(JSON shown GET "${json}" items 0 fields text)
+if(NOT shown STREQUAL text)
+  message(FATAL_ERROR "the replaced file does not hold the new message")
+endif()
