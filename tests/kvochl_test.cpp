@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <kvoi/kvochl.hpp>
+#include <kvoi/kvochlrec.hpp>
 
 #include "support/failing_alloc.hpp"
 #include "support/message_fixture.hpp"
@@ -38,34 +39,19 @@ struct Place {
   unsigned offset() const { return kWideAddresses ? offset64 : offset32; }
 };
 
-struct NumberField {
-  Place place;
-  std::int32_t initial;
-};
-
-// Every numeric field, named or not, with its initial value.
-const NumberField kNumberFields[] = {
-    {{20, 20, 4}, 6},          {{24, 24, 4}, 1},          {{28, 28, 4}, 1},
-    {{304, 304, 4}, 50},       {{308, 308, 4}, 6000},     {{312, 312, 4}, 10},
-    {{316, 316, 4}, 60},       {{320, 320, 4}, 999999999}, {{324, 324, 4}, 1200},
-    {{840, 840, 4}, 999999999}, {{844, 844, 4}, 4194304}, {{848, 848, 4}, 1},
-    {{852, 852, 4}, 0},        {{1020, 1020, 4}, 1},      {{1472, 1472, 4}, 10},
-    {{1476, 1476, 4}, 1000},   {{1480, 1480, 4}, 300},    {{1484, 1484, 4}, 0},
-    {{1488, 1488, 4}, 2},      {{1492, 1492, 4}, kWideAddresses ? 1688 : 1648},
-    {{1496, 1496, 4}, 128},    {{1500, 1500, 4}, 32},     {{1504, 1504, 4}, 0},
-    {{1508, 1508, 4}, 0},      {{1512, 1512, 4}, 0},      {{1544, 1576, 4}, 0},
-    {{1548, 1580, 4}, 0},      {{1552, 1584, 4}, 0},      {{1556, 1588, 4}, 0},
-};
-
-// Every field that starts as zero bytes: character fields (NUL), addresses
-// (null) and byte fields.
+// Every field that starts as zero bytes: character fields (NUL), numbers,
+// addresses (null) and byte fields. With the initial values of the library's
+// table (the fields that start with another value) they cover the record.
 const Place kZeroFields[] = {
     {0, 0, 20},          {32, 32, 64},        {96, 96, 48},        {144, 144, 48},
     {192, 192, 20},      {212, 212, 20},      {232, 232, 8},       {240, 240, 64},
     {328, 328, 128},     {456, 456, 128},     {584, 584, 128},     {712, 712, 128},
-    {856, 856, 32},      {888, 888, 32},      {920, 920, 32},      {952, 952, 32},
-    {984, 984, 12},      {996, 996, 12},      {1008, 1008, 12},    {1024, 1024, 264},
-    {1288, 1288, 12},    {1300, 1300, 12},    {1312, 1312, 128},   {1440, 1440, 32},
+    {852, 852, 4},       {856, 856, 32},      {888, 888, 32},      {920, 920, 32},
+    {952, 952, 32},      {984, 984, 12},      {996, 996, 12},      {1008, 1008, 12},
+    {1024, 1024, 264},   {1288, 1288, 12},    {1300, 1300, 12},    {1312, 1312, 128},
+    {1440, 1440, 32},    {1484, 1484, 4},     {1504, 1504, 4},     {1508, 1508, 4},
+    {1512, 1512, 4},     {1544, 1576, 4},     {1548, 1580, 4},     {1552, 1584, 4},
+    {1556, 1588, 4},
     {1516, 1520, sizeof(void*)}, {1520, 1528, sizeof(void*)}, {1524, 1536, sizeof(void*)},
     {1528, 1544, sizeof(void*)}, {1532, 1552, sizeof(void*)}, {1536, 1560, sizeof(void*)},
     {1540, 1568, sizeof(void*)}, {1560, 1592, sizeof(void*)}, {1564, 1600, sizeof(void*)},
@@ -75,8 +61,8 @@ const Place kZeroFields[] = {
 // The initial record, byte by byte.
 std::string initialRecord() {
   std::string record(sizeof(KVCD), '\0');
-  for (const NumberField& field : kNumberFields) {
-    record.replace(field.place.offset(), 4, le32(static_cast<std::uint32_t>(field.initial)));
+  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+    record.replace(initial.offset, 4, le32(static_cast<std::uint32_t>(initial.value)));
   }
   return record;
 }
@@ -89,8 +75,8 @@ TEST(KvoChlRecord, TheTablesCoverEveryByteOfTheRecord) {
       ++owners.at(place.offset() + i);
     }
   };
-  for (const NumberField& field : kNumberFields) {
-    claim(field.place);
+  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+    claim({initial.offset, initial.offset, 4});
   }
   for (const Place& place : kZeroFields) {
     claim(place);
@@ -103,16 +89,20 @@ TEST(KvoChlRecord, TheTablesCoverEveryByteOfTheRecord) {
   }
 }
 
+TEST(KvoChlRecord, EachInitialValueNamesTheFieldAtItsOffset) {
+  const KVCD record{};
+  const char* const base = reinterpret_cast<const char*>(&record);
+  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+    EXPECT_EQ(reinterpret_cast<const char*>(&(record.*initial.field)) - base,
+              static_cast<std::ptrdiff_t>(initial.offset));
+  }
+}
+
 TEST(KvoChlRecord, NewRecordHoldsEveryInitialValue) {
   KvoChl channel;
   expectCodes(channel, KVCC_OK, 0);
   ASSERT_NE(channel.KVCD(), nullptr);
   const std::string record = recordBytes(channel);
-  for (const NumberField& field : kNumberFields) {
-    EXPECT_EQ(record.substr(field.place.offset(), 4),
-              le32(static_cast<std::uint32_t>(field.initial)))
-        << "offset " << field.place.offset();
-  }
   for (const Place& place : kZeroFields) {
     EXPECT_EQ(record.substr(place.offset(), place.width), std::string(place.width, '\0'))
         << "offset " << place.offset();
@@ -662,6 +652,99 @@ TEST_P(ExitLists, AStringThatCannotBeSetFailsTheReadButNotTheOthers) {
   expectCodes(first, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
   EXPECT_EQ(text(first), "");
   EXPECT_EQ(text(second), "EXIT.TWO");
+}
+
+// The caller may write the record's bookkeeping of a list through KVCD(); the
+// object keeps what its arrays were allocated with and never follows the
+// record beyond them.
+
+TEST_P(ExitLists, SettingNamesAfterTheNameWidthWasRaisedRebuildsTheArrays) {
+  setTwoExits();
+  channel.KVCD()->exitNameLength = 4096;
+  EXPECT_TRUE(setNames({"EXIT.ONE", "EXIT.TWO"}));
+  expectCodes(channel, KVCC_OK, 0);
+  const KVCD& record = *channel.KVCD();
+  ASSERT_EQ(record.*list().countField, 2);
+  EXPECT_EQ(std::string(record.*list().nameArray + 4096, 4096), padded("EXIT.TWO", 4096));
+  EXPECT_EQ(std::string(record.*list().dataArray, 2 * kDataWidth),
+            std::string(2 * kDataWidth, '\0'));
+  KvoStr second;
+  KvoStr* into[] = {nullptr, &second};
+  EXPECT_TRUE((channel.*list().names)(2, into));
+  EXPECT_EQ(text(second), "EXIT.TWO");
+}
+
+// Each change leaves a list that its record no longer shows: reading it and
+// setting its user data fail with 6114 and change nothing; setting its names
+// anew rebuilds it.
+struct RecordWrite {
+  const char* name;
+  void (*apply)(KVCD& record, const ExitListApi& list, char* foreign);
+};
+
+const RecordWrite kRecordWrites[] = {
+    {"name width raised", [](KVCD& r, const ExitListApi&, char*) { r.exitNameLength = 4096; }},
+    {"data width raised", [](KVCD& r, const ExitListApi&, char*) { r.exitDataLength = 4096; }},
+    {"name width lowered", [](KVCD& r, const ExitListApi&, char*) { r.exitNameLength = 8; }},
+    {"count raised", [](KVCD& r, const ExitListApi& l, char*) { r.*l.countField = 64; }},
+    {"count lowered", [](KVCD& r, const ExitListApi& l, char*) { r.*l.countField = 1; }},
+    {"count negative", [](KVCD& r, const ExitListApi& l, char*) { r.*l.countField = -1; }},
+    {"name array moved", [](KVCD& r, const ExitListApi& l, char* f) { r.*l.nameArray = f; }},
+    {"data array nulled", [](KVCD& r, const ExitListApi& l, char*) { r.*l.dataArray = nullptr; }},
+};
+
+TEST_P(ExitLists, AListTheRecordNoLongerShowsIsNeitherReadNorWritten) {
+  for (const RecordWrite& write : kRecordWrites) {
+    SCOPED_TRACE(write.name);
+    KvoChl target;
+    ASSERT_TRUE((target.*list().setNames)(2, std::vector<const char*>{"A", "B"}.data()));
+    char foreign[8] = "FOREIGN";
+    write.apply(*target.KVCD(), list(), foreign);
+    const std::string written = recordBytes(target);
+
+    KvoStr first("old");
+    KvoStr* into[] = {&first};
+    EXPECT_FALSE((target.*list().names)(1, into));
+    expectCodes(target, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    EXPECT_EQ(text(first), "old");
+    target.clearErrorCodes();
+    EXPECT_FALSE((target.*list().data)(1, into));
+    expectCodes(target, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    target.clearErrorCodes();
+    EXPECT_EQ(text((target.*list().firstName)()), "");
+    expectCodes(target, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    target.clearErrorCodes();
+    EXPECT_EQ(text((target.*list().firstData)()), "");
+    expectCodes(target, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    target.clearErrorCodes();
+    EXPECT_FALSE((target.*list().setOneData)("DATA"));
+    expectCodes(target, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    EXPECT_EQ(recordBytes(target), written);
+    EXPECT_EQ(std::string(foreign), "FOREIGN");
+
+    // A copy leaves this list empty and reports it; the rest is copied.
+    ASSERT_TRUE(target.setChannelName("CHANNEL.A"));
+    target.clearErrorCodes();
+    KvoChl copy(target);
+    expectCodes(copy, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    EXPECT_EQ(listState(copy, list()), (ListState{0, {}, {}}));
+    EXPECT_EQ(text(copy.channelName()), "CHANNEL.A");
+
+    // Setting the names anew gives the list arrays by the record's widths.
+    target.KVCD()->exitNameLength = static_cast<std::int32_t>(kNameWidth);
+    target.KVCD()->exitDataLength = static_cast<std::int32_t>(kDataWidth);
+    EXPECT_TRUE((target.*list().setNames)(2, std::vector<const char*>{"C", "D"}.data()));
+    EXPECT_EQ(listState(target, list()).names,
+              (std::vector<std::string>{padded("C", kNameWidth), padded("D", kNameWidth)}));
+    EXPECT_EQ(std::string(foreign), "FOREIGN");
+  }
+}
+
+TEST_P(ExitLists, EmptyingAListTheRecordNoLongerShowsShowsItEmptyAgain) {
+  (channel.*list().setName)("ONLY");
+  channel.KVCD()->*list().countField = 64;
+  EXPECT_TRUE((channel.*list().setName)(nullptr));
+  EXPECT_EQ(state(), (ListState{0, {}, {}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLists, ExitLists, ::testing::Values(kReceiveList, kSendList),

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "kvochlrec.hpp"
 #include "kvofield.hpp"
 
 namespace {
@@ -12,17 +13,17 @@ namespace {
 // accessor KVCD() does not hide inside its members.
 using Record = ::KVCD;
 
-// The record fields that make up one exit list.
-struct ExitList {
+// The record fields that show one exit list.
+struct ListFields {
   std::int32_t Record::*count;
   char* Record::*names;
   char* Record::*userData;
 };
 
-constexpr ExitList kReceiveList{&Record::receiveExitCount, &Record::receiveExitNameArray,
-                                &Record::receiveUserDataArray};
-constexpr ExitList kSendList{&Record::sendExitCount, &Record::sendExitNameArray,
-                             &Record::sendUserDataArray};
+constexpr ListFields kReceiveFields{&Record::receiveExitCount, &Record::receiveExitNameArray,
+                                    &Record::receiveUserDataArray};
+constexpr ListFields kSendFields{&Record::sendExitCount, &Record::sendExitNameArray,
+                                 &Record::sendUserDataArray};
 
 bool outOfStorage(KvoErr& error) {
   error.setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
@@ -30,116 +31,35 @@ bool outOfStorage(KvoErr& error) {
 }
 
 void setInitialValues(Record& record) {
-  // Zero leaves every character field empty and every other byte defined.
+  // Zero leaves every character field empty, every address null and every
+  // other byte defined.
   std::memset(&record, 0, sizeof record);
-  record.field20 = 6;
-  record.field24 = 1;
-  record.transportType = 1;
-  record.field304 = 50;
-  record.field308 = 6000;
-  record.field312 = 10;
-  record.field316 = 60;
-  record.field320 = 999999999;
-  record.field324 = 1200;
-  record.field840 = 999999999;
-  record.maximumMessageLength = 4194304;
-  record.field848 = 1;
-  record.field1020 = 1;
-  record.field1472 = 10;
-  record.field1476 = 1000;
-  record.heartBeatInterval = 300;
-  record.field1488 = 2;
-  record.structureLength = static_cast<std::int32_t>(sizeof record);
-  record.exitNameLength = 128;
-  record.exitDataLength = 32;
-  record.field1516 = nullptr;
-  record.field1520 = nullptr;
-  record.sendExitNameArray = nullptr;
-  record.sendUserDataArray = nullptr;
-  record.receiveExitNameArray = nullptr;
-  record.receiveUserDataArray = nullptr;
-  record.field1540 = nullptr;
-  record.field1560 = nullptr;
-  record.field1564 = nullptr;
+  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+    record.*initial.field = initial.value;
+  }
 }
 
 // The entry widths come from the record, which the caller can write; a
 // negative one is taken as 0 so that no entry address can run backwards.
-unsigned entryWidth(std::int32_t width) { return width < 0 ? 0u : static_cast<unsigned>(width); }
+std::uint32_t entryWidth(std::int32_t width) {
+  return width < 0 ? 0u : static_cast<std::uint32_t>(width);
+}
 
-// The byte sizes of a list's two arrays for count entries.
-struct ListSizes {
-  std::size_t names;
-  std::size_t userData;
-};
-
-// Worked out in 64 bits: false when the count does not fit the record's
-// count field or an array would exceed the 32-bit range.
-bool listSizes(const Record& record, std::int64_t count, ListSizes& sizes) {
-  constexpr std::int64_t kMaxCount = INT32_MAX;
-  constexpr std::uint64_t kMaxSize = UINT32_MAX;
-  if (count < 0 || count > kMaxCount) {
+// The byte size of an array of count entries of width bytes; a product
+// beyond 32 bits does not fit the platform's arrays or the record.
+bool arraySize(std::uint32_t count, std::uint32_t width, std::size_t& size) {
+  const std::uint64_t bytes = std::uint64_t(count) * width;
+  if (bytes > UINT32_MAX) {
     return false;
   }
-  const std::uint64_t names = std::uint64_t(count) * entryWidth(record.exitNameLength);
-  const std::uint64_t userData = std::uint64_t(count) * entryWidth(record.exitDataLength);
-  if (names > kMaxSize || userData > kMaxSize) {
-    return false;
-  }
-  sizes = {static_cast<std::size_t>(names), static_cast<std::size_t>(userData)};
+  size = static_cast<std::size_t>(bytes);
   return true;
 }
 
 // Entry i of an array whose entries are width bytes wide; i is below the
-// list's count, so the offset lies inside the array.
-char* entry(char* array, std::int64_t i, unsigned width) {
+// array's count, so the offset lies inside the array.
+char* entry(char* array, std::uint32_t i, std::uint32_t width) {
   return array + static_cast<std::size_t>(std::uint64_t(i) * width);
-}
-
-void releaseList(Record& record, const ExitList& list) {
-  delete[] (record.*list.names);
-  delete[] (record.*list.userData);
-  record.*list.names = nullptr;
-  record.*list.userData = nullptr;
-  record.*list.count = 0;
-}
-
-// Gives an empty list arrays for count entries, their bytes unset. On
-// failure the list stays empty and the result is false.
-bool allocateList(Record& record, const ExitList& list, std::int64_t count, ListSizes& sizes) {
-  if (!listSizes(record, count, sizes)) {
-    return false;
-  }
-  char* names = new (std::nothrow) char[sizes.names];
-  char* userData = names != nullptr ? new (std::nothrow) char[sizes.userData] : nullptr;
-  if (userData == nullptr) {
-    delete[] names;
-    return false;
-  }
-  record.*list.names = names;
-  record.*list.userData = userData;
-  record.*list.count = static_cast<std::int32_t>(count);
-  return true;
-}
-
-// After the whole source record was copied over record, the list still
-// holds the source's arrays: gives it arrays of its own with the same
-// entries. On failure the list is empty and the result is false.
-bool copyList(Record& record, const Record& source, const ExitList& list) {
-  const std::int64_t count = record.*list.count;
-  record.*list.names = nullptr;
-  record.*list.userData = nullptr;
-  record.*list.count = 0;
-  if (count == 0) {
-    return true;
-  }
-  ListSizes sizes;
-  if (!allocateList(record, list, count, sizes)) {
-    return false;
-  }
-  std::memcpy(record.*list.names, source.*list.names, sizes.names);
-  std::memcpy(record.*list.userData, source.*list.userData, sizes.userData);
-  return true;
 }
 
 // The text of a list entry given as text or as a string object.
@@ -151,120 +71,207 @@ const char* entryText(const KvoStr* string) {
 bool entryEmpty(const char* text) { return text[0] == '\0'; }
 bool entryEmpty(const KvoStr* string) { return string->length() == 0; }
 
-template <typename Entry>
-bool setExitNames(KvoErr& error, Record* record, const ExitList& list, unsigned count,
-                  const Entry* names) {
-  if (record == nullptr) {
-    return outOfStorage(error);
-  }
-  for (unsigned i = 0; i < count; ++i) {
-    if (names == nullptr || names[i] == nullptr) {
-      error.setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+} // namespace
+
+class KvoChl::ExitList {
+public:
+  ExitList(KvoErr& codes, Record* record, const ListFields& fields, ExitArrays& arrays)
+      : codes_(codes), record_(record), fields_(fields), arrays_(arrays) {}
+
+  // Whether a record shows a list as its arrays were allocated.
+  static bool shows(const Record& record, const ListFields& fields, const ExitArrays& arrays) {
+    if (record.*fields.count != static_cast<std::int64_t>(arrays.count) ||
+        record.*fields.names != arrays.names || record.*fields.userData != arrays.userData) {
       return false;
     }
-    if (entryEmpty(names[i])) {
-      error.setCodes(KVCC_FAILED, KVRC_EMPTY_LIST_ENTRY);
-      return false;
+    return arrays.count == 0 || (entryWidth(record.exitNameLength) == arrays.nameWidth &&
+                                 entryWidth(record.exitDataLength) == arrays.dataWidth);
+  }
+
+  template <typename Entry>
+  bool setNames(unsigned count, const Entry* names) {
+    if (record_ == nullptr) {
+      return outOfStorage(codes_);
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      if (names == nullptr || names[i] == nullptr) {
+        return fail(KVRC_NULL_POINTER);
+      }
+      if (entryEmpty(names[i])) {
+        return fail(KVRC_EMPTY_LIST_ENTRY);
+      }
+    }
+    // A list the record no longer shows is rebuilt by the record's widths.
+    if (count != arrays_.count || !shownByRecord()) {
+      release();
+      if (count > 0 && !allocate(count)) {
+        return outOfStorage(codes_);
+      }
+    }
+    bool written = true;
+    for (unsigned i = 0; i < count; ++i) {
+      written = KvoStr::copy(entry(arrays_.names, i, arrays_.nameWidth), arrays_.nameWidth,
+                             entryText(names[i]), codes_, '\0') &&
+                written;
+      std::memset(entry(arrays_.userData, i, arrays_.dataWidth), 0, arrays_.dataWidth);
+    }
+    return written;
+  }
+
+  // A single name is a list of one, or the empty list.
+  bool setName(const char* name) {
+    const char* names[] = {name};
+    return setNames(name != nullptr && name[0] != '\0' ? 1 : 0, names);
+  }
+
+  template <typename Entry>
+  bool setUserData(unsigned count, const Entry* values) {
+    if (record_ == nullptr) {
+      return outOfStorage(codes_);
+    }
+    if (!shownByRecord()) {
+      return fail(KVRC_INSUFFICIENT_DATA);
+    }
+    if (count > arrays_.count) {
+      return fail(KVRC_TOO_MANY_USER_DATA);
+    }
+    bool written = true;
+    for (std::uint32_t i = 0; i < arrays_.count; ++i) {
+      const char* value = i < count && values != nullptr ? entryText(values[i]) : nullptr;
+      written = KvoStr::copy(entry(arrays_.userData, i, arrays_.dataWidth), arrays_.dataWidth,
+                             value, codes_, '\0') &&
+                written;
+    }
+    return written;
+  }
+
+  bool setUserData(const char* value) {
+    const char* values[] = {value};
+    return setUserData(1, values);
+  }
+
+  bool readNames(unsigned count, KvoStr** strings) {
+    return read(arrays_.names, arrays_.nameWidth, count, strings);
+  }
+  bool readUserData(unsigned count, KvoStr** strings) {
+    return read(arrays_.userData, arrays_.dataWidth, count, strings);
+  }
+  KvoStr firstName() { return first(arrays_.names, arrays_.nameWidth); }
+  KvoStr firstUserData() { return first(arrays_.userData, arrays_.dataWidth); }
+
+  // Frees the arrays this object owns, whatever the record says, and shows
+  // the list empty.
+  void release() {
+    delete[] arrays_.names;
+    delete[] arrays_.userData;
+    arrays_ = ExitArrays();
+    if (record_ != nullptr) {
+      show();
     }
   }
-  if (std::int64_t(count) != record->*list.count) {
-    releaseList(*record, list);
-    ListSizes sizes;
-    if (count > 0 && !allocateList(*record, list, count, sizes)) {
-      return outOfStorage(error);
+
+  // After the source's whole record was copied over this one, which so shows
+  // the source's arrays: gives the list arrays of its own with the source's
+  // entries. A source list that its record does not show is not copied. On
+  // failure the list is empty and the result false.
+  bool copyFrom(const Record& sourceRecord, const ExitArrays& source) {
+    arrays_ = ExitArrays();
+    show();
+    if (!shows(sourceRecord, fields_, source)) {
+      return fail(KVRC_INSUFFICIENT_DATA);
     }
-  }
-  const unsigned nameWidth = entryWidth(record->exitNameLength);
-  const unsigned dataWidth = entryWidth(record->exitDataLength);
-  bool written = true;
-  for (unsigned i = 0; i < count; ++i) {
-    written = KvoStr::copy(entry(record->*list.names, i, nameWidth), nameWidth,
-                           entryText(names[i]), error, '\0') &&
-              written;
-    std::memset(entry(record->*list.userData, i, dataWidth), 0, dataWidth);
-  }
-  return written;
-}
-
-template <typename Entry>
-bool setUserData(KvoErr& error, Record* record, const ExitList& list, unsigned count,
-                 const Entry* values) {
-  if (record == nullptr) {
-    return outOfStorage(error);
-  }
-  const std::int64_t exits = record->*list.count;
-  if (std::int64_t(count) > exits) {
-    error.setCodes(KVCC_FAILED, KVRC_TOO_MANY_USER_DATA);
-    return false;
-  }
-  const unsigned width = entryWidth(record->exitDataLength);
-  bool written = true;
-  for (std::int64_t i = 0; i < exits; ++i) {
-    const char* value = i < count && values != nullptr ? entryText(values[i]) : nullptr;
-    written = KvoStr::copy(entry(record->*list.userData, i, width), width, value, error, '\0') &&
-              written;
-  }
-  return written;
-}
-
-// Sets strings[0..count) from the entries of one of the list's arrays.
-bool readEntries(KvoErr& error, const Record* record, const ExitList& list,
-                 char* Record::*array, std::int32_t Record::*widthField, unsigned count,
-                 KvoStr** strings) {
-  if (strings == nullptr) {
+    if (source.count == 0) {
+      return true;
+    }
+    if (!allocate(source.count)) {
+      return outOfStorage(codes_);
+    }
+    std::memcpy(arrays_.names, source.names,
+                static_cast<std::size_t>(std::uint64_t(source.count) * source.nameWidth));
+    std::memcpy(arrays_.userData, source.userData,
+                static_cast<std::size_t>(std::uint64_t(source.count) * source.dataWidth));
     return true;
   }
-  const std::int64_t entries = record != nullptr ? record->*list.count : 0;
-  const unsigned width = record != nullptr ? entryWidth(record->*widthField) : 0;
-  bool result = true;
-  for (unsigned i = 0; i < count; ++i) {
-    KvoStr* string = strings[i];
-    if (string == nullptr) {
-      continue;
-    }
-    const bool set = i < entries ? string->set(entry(record->*array, i, width), width)
-                                 : string->set(nullptr, 0);
-    if (!set) {
-      error.takeCodes(*string);
-      result = false;
-    }
+
+private:
+  bool fail(long reason) {
+    codes_.setCodes(KVCC_FAILED, reason);
+    return false;
   }
-  return result;
-}
 
-KvoStr firstEntry(KvoErr& error, const Record* record, const ExitList& list,
-                  char* Record::*array, std::int32_t Record::*widthField) {
-  KvoStr first;
-  KvoStr* strings[] = {&first};
-  readEntries(error, record, list, array, widthField, 1, strings);
-  return first;
-}
+  bool shownByRecord() const { return shows(*record_, fields_, arrays_); }
 
-KvoStr firstName(KvoErr& error, const Record* record, const ExitList& list) {
-  return firstEntry(error, record, list, list.names, &Record::exitNameLength);
-}
+  // Writes the arrays' count and addresses into the record.
+  void show() {
+    record_->*fields_.count = static_cast<std::int32_t>(arrays_.count);
+    record_->*fields_.names = arrays_.names;
+    record_->*fields_.userData = arrays_.userData;
+  }
 
-KvoStr firstUserData(KvoErr& error, const Record* record, const ExitList& list) {
-  return firstEntry(error, record, list, list.userData, &Record::exitDataLength);
-}
+  // Gives an empty list arrays for count entries of the record's widths,
+  // their bytes unset. On failure the list stays empty and the result is
+  // false.
+  bool allocate(std::uint32_t count) {
+    if (count > static_cast<std::uint32_t>(INT32_MAX)) {
+      return false;
+    }
+    const std::uint32_t nameWidth = entryWidth(record_->exitNameLength);
+    const std::uint32_t dataWidth = entryWidth(record_->exitDataLength);
+    std::size_t namesSize = 0;
+    std::size_t userDataSize = 0;
+    if (!arraySize(count, nameWidth, namesSize) || !arraySize(count, dataWidth, userDataSize)) {
+      return false;
+    }
+    char* names = new (std::nothrow) char[namesSize];
+    char* userData = names != nullptr ? new (std::nothrow) char[userDataSize] : nullptr;
+    if (userData == nullptr) {
+      delete[] names;
+      return false;
+    }
+    arrays_ = {names, userData, count, nameWidth, dataWidth};
+    show();
+    return true;
+  }
 
-bool readNames(KvoErr& error, const Record* record, const ExitList& list, unsigned count,
-               KvoStr** strings) {
-  return readEntries(error, record, list, list.names, &Record::exitNameLength, count, strings);
-}
+  // Sets strings[0..count) from the entries of one of the list's arrays. A
+  // channel without a record has empty lists.
+  bool read(char* array, std::uint32_t width, unsigned count, KvoStr** strings) {
+    if (strings == nullptr) {
+      return true;
+    }
+    if (record_ != nullptr && !shownByRecord()) {
+      return fail(KVRC_INSUFFICIENT_DATA);
+    }
+    bool result = true;
+    for (unsigned i = 0; i < count; ++i) {
+      KvoStr* string = strings[i];
+      if (string == nullptr) {
+        continue;
+      }
+      const bool set = i < arrays_.count ? string->set(entry(array, i, width), width)
+                                         : string->set(nullptr, 0);
+      if (!set) {
+        codes_.takeCodes(*string);
+        result = false;
+      }
+    }
+    return result;
+  }
 
-bool readUserData(KvoErr& error, const Record* record, const ExitList& list, unsigned count,
-                  KvoStr** strings) {
-  return readEntries(error, record, list, list.userData, &Record::exitDataLength, count,
-                     strings);
-}
+  KvoStr first(char* array, std::uint32_t width) {
+    KvoStr firstEntry;
+    KvoStr* strings[] = {&firstEntry};
+    read(array, width, 1, strings);
+    return firstEntry;
+  }
 
-// A single name is a list of one, or the empty list.
-bool setExitName(KvoErr& error, Record* record, const ExitList& list, const char* name) {
-  const char* names[] = {name};
-  const unsigned count = name != nullptr && name[0] != '\0' ? 1 : 0;
-  return setExitNames(error, record, list, count, names);
-}
+  KvoErr& codes_;
+  Record* record_;
+  const ListFields& fields_;
+  ExitArrays& arrays_;
+};
+
+namespace {
 
 template <std::size_t width>
 KvoStr fieldText(const Record* record, char (Record::*field)[width]) {
@@ -293,6 +300,12 @@ bool setNumberField(KvoErr& error, Record* record, std::int32_t Record::*field, 
 
 } // namespace
 
+KvoChl::ExitList KvoChl::receiveList() {
+  return ExitList(*this, record_, kReceiveFields, receiveArrays_);
+}
+
+KvoChl::ExitList KvoChl::sendList() { return ExitList(*this, record_, kSendFields, sendArrays_); }
+
 KvoChl::KvoChl() : KvoErr(), record_(new (std::nothrow)Record[1]) {
   if (record_ == nullptr) {
     outOfStorage(*this);
@@ -306,10 +319,8 @@ KvoChl::KvoChl() : KvoErr(), record_(new (std::nothrow)Record[1]) {
 KvoChl::KvoChl(const KvoChl& other) : KvoChl() { *this = other; }
 
 KvoChl::~KvoChl() {
-  if (record_ != nullptr) {
-    releaseList(*record_, kReceiveList);
-    releaseList(*record_, kSendList);
-  }
+  receiveList().release();
+  sendList().release();
   delete[] record_;
 }
 
@@ -325,15 +336,11 @@ KvoChl& KvoChl::operator=(const KvoChl& other) {
   if (other.record_ == nullptr) {
     return *this;
   }
-  releaseList(*record_, kReceiveList);
-  releaseList(*record_, kSendList);
+  receiveList().release();
+  sendList().release();
   std::memcpy(record_, other.record_, sizeof *record_);
-  if (!copyList(*record_, *other.record_, kReceiveList)) {
-    outOfStorage(*this);
-  }
-  if (!copyList(*record_, *other.record_, kSendList)) {
-    outOfStorage(*this);
-  }
+  receiveList().copyFrom(*other.record_, other.receiveArrays_);
+  sendList().copyFrom(*other.record_, other.sendArrays_);
   return *this;
 }
 
@@ -406,80 +413,70 @@ bool KvoChl::setHeartBeatInterval(const long interval) {
   return setNumberField(*this, record_, &Record::heartBeatInterval, interval);
 }
 
-long KvoChl::receiveExitCount() const { return numberField(record_, kReceiveList.count); }
+long KvoChl::receiveExitCount() const { return numberField(record_, kReceiveFields.count); }
 
-KvoStr KvoChl::receiveExitName() { return firstName(*this, record_, kReceiveList); }
+KvoStr KvoChl::receiveExitName() { return receiveList().firstName(); }
 
 bool KvoChl::receiveExitNames(const unsigned int count, KvoStr** names) {
-  return readNames(*this, record_, kReceiveList, count, names);
+  return receiveList().readNames(count, names);
 }
 
-KvoStr KvoChl::receiveUserData() { return firstUserData(*this, record_, kReceiveList); }
+KvoStr KvoChl::receiveUserData() { return receiveList().firstUserData(); }
 
 bool KvoChl::receiveUserData(const unsigned int count, KvoStr** data) {
-  return readUserData(*this, record_, kReceiveList, count, data);
+  return receiveList().readUserData(count, data);
 }
 
-bool KvoChl::setReceiveExitName(const char* name) {
-  return setExitName(*this, record_, kReceiveList, name);
-}
+bool KvoChl::setReceiveExitName(const char* name) { return receiveList().setName(name); }
 
 bool KvoChl::setReceiveExitNames(const unsigned int count, const char** names) {
-  return setExitNames(*this, record_, kReceiveList, count, names);
+  return receiveList().setNames(count, names);
 }
 
 bool KvoChl::setReceiveExitNames(const unsigned int count, const KvoStr** names) {
-  return setExitNames(*this, record_, kReceiveList, count, names);
+  return receiveList().setNames(count, names);
 }
 
-bool KvoChl::setReceiveUserData(const char* data) {
-  const char* values[] = {data};
-  return setUserData(*this, record_, kReceiveList, 1, values);
-}
+bool KvoChl::setReceiveUserData(const char* data) { return receiveList().setUserData(data); }
 
 bool KvoChl::setReceiveUserData(const unsigned int count, const char** data) {
-  return setUserData(*this, record_, kReceiveList, count, data);
+  return receiveList().setUserData(count, data);
 }
 
 bool KvoChl::setReceiveUserData(const unsigned int count, const KvoStr** data) {
-  return setUserData(*this, record_, kReceiveList, count, data);
+  return receiveList().setUserData(count, data);
 }
 
-long KvoChl::sendExitCount() const { return numberField(record_, kSendList.count); }
+long KvoChl::sendExitCount() const { return numberField(record_, kSendFields.count); }
 
-KvoStr KvoChl::sendExitName() { return firstName(*this, record_, kSendList); }
+KvoStr KvoChl::sendExitName() { return sendList().firstName(); }
 
 bool KvoChl::sendExitNames(const unsigned int count, KvoStr** names) {
-  return readNames(*this, record_, kSendList, count, names);
+  return sendList().readNames(count, names);
 }
 
-KvoStr KvoChl::sendUserData() { return firstUserData(*this, record_, kSendList); }
+KvoStr KvoChl::sendUserData() { return sendList().firstUserData(); }
 
 bool KvoChl::sendUserData(const unsigned int count, KvoStr** data) {
-  return readUserData(*this, record_, kSendList, count, data);
+  return sendList().readUserData(count, data);
 }
 
-bool KvoChl::setSendExitName(const char* name) {
-  return setExitName(*this, record_, kSendList, name);
-}
+bool KvoChl::setSendExitName(const char* name) { return sendList().setName(name); }
 
 bool KvoChl::setSendExitNames(const unsigned int count, const char** names) {
-  return setExitNames(*this, record_, kSendList, count, names);
+  return sendList().setNames(count, names);
 }
 
 bool KvoChl::setSendExitNames(const unsigned int count, const KvoStr** names) {
-  return setExitNames(*this, record_, kSendList, count, names);
+  return sendList().setNames(count, names);
 }
 
-bool KvoChl::setSendUserData(const char* data) {
-  const char* values[] = {data};
-  return setUserData(*this, record_, kSendList, 1, values);
-}
+bool KvoChl::setSendUserData(const char* data) { return sendList().setUserData(data); }
 
 bool KvoChl::setSendUserData(const unsigned int count, const char** data) {
-  return setUserData(*this, record_, kSendList, count, data);
+  return sendList().setUserData(count, data);
 }
 
 bool KvoChl::setSendUserData(const unsigned int count, const KvoStr** data) {
-  return setUserData(*this, record_, kSendList, count, data);
+  return sendList().setUserData(count, data);
 }

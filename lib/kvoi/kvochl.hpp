@@ -181,21 +181,50 @@ static_assert(offsetof(KVCD, field1544) == 1544 && offsetof(KVCD, field1548) == 
 // in its constructors, owns and never moves, plus the arrays of its two exit
 // lists (send exits and receive exits).
 //
-// A new record holds empty (all NUL) character fields, null addresses, both
-// exit counts 0, exitNameLength 128, exitDataLength 32, structureLength
-// sizeof(KVCD) and the initial values of the numeric fields: transportType 1,
-// maximumMessageLength 4194304, heartBeatInterval 300, and 6, 1, 50, 6000,
-// 10, 60, 999999999, 1200, 999999999, 1, 1, 10, 1000, 2 at offsets 20, 24,
-// 304 to 324, 840, 848, 1020, 1472, 1476, 1488; 0 elsewhere.
+// A new record is all zero bytes (empty character fields, null addresses,
+// both exit counts 0) except for these fields:
 //
-// Exit lists: the record's count and array fields are the list's only
-// bookkeeping. After every operation a list with count 0 has both arrays
-// null, and a list with count n > 0 has a name array of n x exitNameLength
-// bytes and a user-data array of n x exitDataLength bytes, both owned by this
-// object and never shared with another; entry i starts at i x its width and
-// is a NUL-padded character field. An array that cannot be obtained (also a
-// size beyond 32 bits) leaves its list empty and the operation reports 2071
-// with KVCC_FAILED. A negative entry width counts as 0.
+//   offset  field                 initial value
+//       20  field20               6
+//       24  field24               1
+//       28  transportType         1
+//      304  field304              50
+//      308  field308              6000
+//      312  field312              10
+//      316  field316              60
+//      320  field320              999999999
+//      324  field324              1200
+//      840  field840              999999999
+//      844  maximumMessageLength  4194304
+//      848  field848              1
+//     1020  field1020             1
+//     1472  field1472             10
+//     1476  field1476             1000
+//     1480  heartBeatInterval     300
+//     1488  field1488             2
+//     1492  structureLength       sizeof(KVCD)
+//     1496  exitNameLength        128
+//     1500  exitDataLength        32
+//
+// Exit lists: the record shows each list as its count and its two array
+// addresses. After every operation of this object a list with count 0 has
+// both addresses null, and a list with count n > 0 has a name array of n x
+// exitNameLength bytes and a user-data array of n x exitDataLength bytes,
+// both owned by this object and never shared with another; entry i starts at
+// i x its width and is a NUL-padded character field. An array that cannot be
+// obtained (also a size beyond 32 bits) leaves its list empty and the
+// operation reports 2071 with KVCC_FAILED. A negative entry width counts as 0.
+//
+// The object also keeps, beside the record, the addresses, count and entry
+// widths that each list's arrays were allocated with, and touches no memory
+// beyond them. A caller that writes a list's count, its array addresses or
+// (while the list is not empty) an entry width through KVCD() makes the
+// record disagree with the list: setting the list's names then releases the
+// arrays it owns and allocates new ones by the record's current widths; every
+// other operation on that list (reading it, setting its user data, copying
+// the object) fails with KVCC_FAILED and 6114 (KVRC_INSUFFICIENT_DATA) and
+// changes nothing of that list. The destructor releases the arrays the object
+// owns whatever the record says.
 //
 // Codes: a text longer than its field or entry is cut to the width with the
 // warning 6115 on this object, and the operation still succeeds. No
@@ -216,14 +245,15 @@ public:
   ~KvoChl() override;
   // Codes copied; this object's exit lists released; the whole record
   // copied; then each list of the source copied into new arrays of this
-  // object (receive list first). The record's address does not change.
+  // object (receive list first). A source list that disagrees with its
+  // record is not copied: this object's list is left empty and the
+  // assignment reports 6114. The record's address does not change.
   // Self-assignment does nothing.
   KvoChl& operator=(const KvoChl& other);
 
   // The object's own record, the same address for the object's life. The
-  // caller may read and write its fields, but the exit counts, the four exit
-  // arrays and the two entry widths are the object's bookkeeping: changing
-  // them while a list is not empty breaks the lists.
+  // caller may read and write its fields; what writing a list's count, array
+  // addresses or entry widths does to the list is said above.
   ::KVCD* KVCD() const { return record_; }
 
   // Text fields: getters return the field up to its first NUL with trailing
@@ -310,7 +340,24 @@ public:
   bool setSendUserData(const unsigned int count, const KvoStr** data);
 
 private:
+  // What one exit list's arrays were allocated with: the values the record
+  // shows until a caller overwrites them there.
+  struct ExitArrays {
+    char* names = nullptr;
+    char* userData = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t nameWidth = 0;
+    std::uint32_t dataWidth = 0;
+  };
+  // The operations on one list: this object's codes, its record and the
+  // list's fields and arrays, bound together (kvochl.cpp).
+  class ExitList;
+  ExitList receiveList();
+  ExitList sendList();
+
   ::KVCD* record_ = nullptr;
+  ExitArrays receiveArrays_;
+  ExitArrays sendArrays_;
 };
 
 #endif
