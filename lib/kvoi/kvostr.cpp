@@ -8,6 +8,7 @@
 
 #include "kvomsg.hpp"
 #include "kvosem.hpp"
+#include "pc/kvomain.hpp"
 
 namespace {
 constexpr std::uint64_t kMaxStorage = 0xFFFFFFFFu;
@@ -17,16 +18,12 @@ constexpr char kNoNumber[] = "***";
 
 std::uint64_t textLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
 
-// Where the fixed-width writer without an error object reports. Each thread
-// has its own pair: the fixed-width setters of every class write it without
-// taking the library-wide lock, and a pair per thread keeps those writes away
-// from a copyOut(char*, ...) on another thread that has just cleared the pair
-// and is about to read it. Within one thread the writes are sequenced.
-struct CodePair {
-  long completion;
-  long reason;
-};
-thread_local CodePair fieldWriterCodes = {KVCC_OK, KVRC_NONE};
+// Where the fixed-width writer without an error object reports: a pair per
+// thread, kept by the platform code (kvoSetThreadCodes). The fixed-width
+// setters of every class write it without taking the library-wide lock, and a
+// pair per thread keeps those writes away from a copyOut(char*, ...) on
+// another thread that has just cleared the pair and is about to read it.
+// Within one thread the writes are sequenced.
 
 // The library-wide lock: constructed by the first caller (function-local
 // static initialisation runs once, other threads wait for it) in static storage
@@ -370,8 +367,9 @@ bool KvoStr::copy(char* destination, const unsigned width, const char* source, K
 bool KvoStr::copy(char* destination, const unsigned width, const char* source, const char pad) {
   KvoErr outcome;
   const bool copied = copy(destination, width, source, outcome, pad);
+  // Its callers ignore the pair, so a thread that has none loses nothing.
   if (outcome.completionCode() != KVCC_OK) {
-    fieldWriterCodes = {outcome.completionCode(), outcome.reasonCode()};
+    kvoSetThreadCodes(outcome.completionCode(), outcome.reasonCode());
   }
   return copied;
 }
@@ -382,9 +380,17 @@ bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
     setCodes(KVCC_FAILED, KVRC_LOCK_FAILURE);
     return false;
   }
-  fieldWriterCodes = {KVCC_OK, KVRC_NONE};
+  // Without its pair the thread cannot tell this copy's outcome.
+  if (!kvoSetThreadCodes(KVCC_OK, KVRC_NONE)) {
+    lock.unlock();
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
   const bool copied = copy(buffer, width, text_, pad);
-  setCodes(fieldWriterCodes.completion, fieldWriterCodes.reason);
+  long completion = KVCC_OK;
+  long reason = KVRC_NONE;
+  kvoThreadCodes(completion, reason);
+  setCodes(completion, reason);
   if (!lock.unlock()) {
     setCodes(KVCC_FAILED, KVRC_LOCK_FAILURE);
     return false;

@@ -140,7 +140,9 @@ public:
   // Writes the text into a caller's fixed-width field as copy() does, under
   // the library-wide lock; the string's codes then report this copy alone:
   // OK and 0, 6115 with KVCC_WARNING, or 6108 with KVCC_FAILED. A string
-  // without storage fills the field with pad. A lock failure gives 2195.
+  // without storage fills the field with pad. A lock failure gives 2195; a
+  // thread for which the platform keeps no codes gives 2071 and nothing is
+  // written.
   bool copyOut(char* buffer, const unsigned width, const char pad);
 
   // Replaces the message data with the text, without terminator, and sets the

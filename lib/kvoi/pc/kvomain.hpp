@@ -43,6 +43,33 @@ inline std::uint32_t kvoHeapTrimInterval(const char* value) {
   return interval == 0 ? kvoDefaultHeapTrimInterval : interval;
 }
 
+// The calling thread's pair of codes of the fixed-width writer without an error
+// object (KvoStr::copy), kept in a thread-local slot that the entry routine
+// allocates at load. The pair is packed into the slot's value itself, so a
+// thread needs no storage of its own for it: nothing is allocated, nothing is
+// freed at thread end, and getting the pair cannot fail once the library has
+// its slot. The pair holds completion codes 0 to 3 and reason codes below
+// 2^29, which every code of the library is.
+//
+// kvoSetThreadCodes stores the pair; kvoThreadCodes reads it (0 and 0 until the
+// thread's first store). Both return false, and leave the pair or the
+// arguments as they were, when the platform gave the library no slot at load
+// or refuses to store the value.
+bool kvoSetThreadCodes(long completion, long reason);
+bool kvoThreadCodes(long& completion, long& reason);
+
+// The slot value that holds a pair, and back.
+inline void* kvoPackCodes(long completion, long reason) {
+  const std::uintptr_t packed = (static_cast<std::uintptr_t>(reason) & 0x1FFFFFFFu) << 2 |
+                                (static_cast<std::uintptr_t>(completion) & 3u);
+  return reinterpret_cast<void*>(packed);
+}
+inline void kvoUnpackCodes(const void* value, long& completion, long& reason) {
+  const auto packed = reinterpret_cast<std::uintptr_t>(value);
+  completion = static_cast<long>(packed & 3u);
+  reason = static_cast<long>(packed >> 2 & 0x1FFFFFFFu);
+}
+
 // The entry routine's counts, as tests read them.
 struct KvoMainCounts {
   std::uint32_t threadEnds;        // thread-end counter; wraps at 2^32

@@ -43,6 +43,8 @@ void* const existedFlag = &existedMarker;
 // belong to someone else) unless it was created.
 pthread_key_t threadFlagKey;
 bool threadFlagKeyCreated = false;
+pthread_key_t threadCodesKey;
+bool threadCodesKeyCreated = false;
 KvoMainState state;
 
 // The key's destructor: the platform has already cleared the thread's value
@@ -56,6 +58,7 @@ void threadEnded(void* flag) {
 
 __attribute__((constructor)) void libraryLoaded() {
   threadFlagKeyCreated = pthread_key_create(&threadFlagKey, threadEnded) == 0;
+  threadCodesKeyCreated = pthread_key_create(&threadCodesKey, nullptr) == 0;
   state.start(std::getenv("KVR_RT_HEAPMIN"));
   if (threadFlagKeyCreated) {
     pthread_setspecific(threadFlagKey, existedFlag);
@@ -65,6 +68,10 @@ __attribute__((constructor)) void libraryLoaded() {
 // Deleting the key stops the platform from calling threadEnded, whose code is
 // about to be unmapped, for the threads that still hold a value.
 __attribute__((destructor)) void libraryUnloaded() {
+  if (threadCodesKeyCreated) {
+    threadCodesKeyCreated = false;
+    pthread_key_delete(threadCodesKey);
+  }
   if (threadFlagKeyCreated) {
     threadFlagKeyCreated = false;
     pthread_key_delete(threadFlagKey);
@@ -87,4 +94,18 @@ void kvoMainThreadAttach() {
   if (threadFlagKeyCreated) {
     pthread_setspecific(threadFlagKey, startedFlag);
   }
+}
+
+bool kvoSetThreadCodes(long completion, long reason) {
+  return threadCodesKeyCreated &&
+         pthread_setspecific(threadCodesKey, kvoPackCodes(completion, reason)) == 0;
+}
+
+// A key that the thread has not stored into reads as null, the pair 0 and 0.
+bool kvoThreadCodes(long& completion, long& reason) {
+  if (!threadCodesKeyCreated) {
+    return false;
+  }
+  kvoUnpackCodes(pthread_getspecific(threadCodesKey), completion, reason);
+  return true;
 }

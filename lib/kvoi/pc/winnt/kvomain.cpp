@@ -1,6 +1,9 @@
 // The DLL entry routine of the Windows build: a per-thread flag in a
 // thread-local slot, the thread-end counter and heap trimming at every N-th
-// thread end.
+// thread end; and a second slot that holds each thread's codes of the
+// fixed-width writer. The compiler's own thread_local is not used in this
+// library: MinGW emulates it with storage allocated on a thread's first use,
+// and ends the process when that allocation fails.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -34,12 +37,14 @@ void* const startedFlag = reinterpret_cast<void*>(1);
 
 // Plain process-wide state: the loader delivers the notifications one at a time.
 DWORD threadFlagIndex = TLS_OUT_OF_INDEXES;
+DWORD threadCodesIndex = TLS_OUT_OF_INDEXES;
 KvoMainState state;
 
 void processAttach() {
   startRunTime();
   // The library has no static initialisers to run.
   threadFlagIndex = TlsAlloc();
+  threadCodesIndex = TlsAlloc();
   state.start(std::getenv("KVR_RT_HEAPMIN"));
 }
 
@@ -61,6 +66,10 @@ void threadDetach() {
 void processDetach() {
   TlsFree(threadFlagIndex);
   threadFlagIndex = TLS_OUT_OF_INDEXES;
+  if (threadCodesIndex != TLS_OUT_OF_INDEXES) {
+    TlsFree(threadCodesIndex);
+    threadCodesIndex = TLS_OUT_OF_INDEXES;
+  }
   // The library has no static finalisers to run, whether or not the process
   // is ending.
   stopRunTime();
@@ -97,3 +106,17 @@ void kvoMainCounts(KvoMainCounts* counts) {
 }
 
 long kvoMainThreadFlag() { return TlsGetValue(threadFlagIndex) == startedFlag ? 1 : 0; }
+
+bool kvoSetThreadCodes(long completion, long reason) {
+  return threadCodesIndex != TLS_OUT_OF_INDEXES &&
+         TlsSetValue(threadCodesIndex, kvoPackCodes(completion, reason)) != 0;
+}
+
+// A slot that no thread has stored into reads as null, the pair 0 and 0.
+bool kvoThreadCodes(long& completion, long& reason) {
+  if (threadCodesIndex == TLS_OUT_OF_INDEXES) {
+    return false;
+  }
+  kvoUnpackCodes(TlsGetValue(threadCodesIndex), completion, reason);
+  return true;
+}
