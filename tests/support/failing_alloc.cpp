@@ -6,6 +6,15 @@
 
 #include <kvoi/kvocac.hpp>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <kvoi/pc/kvofault.hpp>
+#endif
+
 namespace {
 std::atomic<long> target{0};
 std::atomic<long> counted{0};
@@ -22,13 +31,23 @@ thread_local int uncounted = 0;
 #define KVOI_TEST_REPLACEMENT __attribute__((weak))
 #endif
 
-KVOI_TEST_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+namespace {
+// Counts one nothrow array allocation; true when it is the one to fail.
+bool failThisAllocation() {
   const long n = target.load();
   if (n > 0 && uncounted == 0) {
     if (counted.fetch_add(1) + 1 == n) {
       failed = true;
-      return nullptr;
+      return true;
     }
+  }
+  return false;
+}
+} // namespace
+
+KVOI_TEST_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (failThisAllocation()) {
+    return nullptr;
   }
   try {
     return ::operator new[](size);
@@ -36,6 +55,30 @@ KVOI_TEST_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_
     return nullptr;
   }
 }
+
+#if defined(_WIN32)
+// A Windows DLL allocates with its own operator new[]; the test-only build of
+// the library (kvoi_faultable) asks a filter first, which counts the
+// library's allocations in the same sequence as the program's. The installed
+// library has no filter to install: its allocations cannot be made to fail.
+namespace {
+bool libraryAllocationFails(std::size_t) { return failThisAllocation(); }
+
+const bool libraryFilterInstalled = [] {
+  const HMODULE library = GetModuleHandleA(KVOI_TEST_FAULTABLE_LIBRARY);
+  if (library == nullptr) {
+    return false;
+  }
+  const auto install = reinterpret_cast<decltype(&kvoSetAllocationFilter)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library, "kvoSetAllocationFilter")));
+  if (install == nullptr) {
+    return false;
+  }
+  install(&libraryAllocationFails);
+  return true;
+}();
+} // namespace
+#endif
 
 namespace kvoi_test {
 

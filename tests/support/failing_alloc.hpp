@@ -4,7 +4,9 @@
 // The test executables replace operator new[](size_t, const std::nothrow_t&),
 // the allocation that the library uses for all its storage, with one that can
 // be told to fail. On ELF platforms the replacement also serves the shared
-// library; a Windows DLL keeps its own, so there the failures cannot be injected.
+// library. A Windows DLL keeps its own: there the failures reach the library
+// only in the test programs linked with its test-only build, kvoi_faultable,
+// whose allocations ask the same count (tests/CMakeLists.txt says which).
 namespace kvoi_test {
 
 // True when a failure armed here reaches the library's allocations.
