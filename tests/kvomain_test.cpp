@@ -21,6 +21,7 @@
 #include <unistd.h>
 #endif
 
+#include <kvoi/kvostr.hpp>
 #include <kvoi/pc/kvomain.hpp>
 
 // The entry routine is observed in fresh copies of the library: each copy is a
@@ -187,6 +188,7 @@ public:
   }
 
   const fs::path& file() const { return file_; }
+  Module module() const { return module_; }
 
 private:
   fs::path file_;
@@ -338,6 +340,88 @@ TEST(EntryRoutine, TheLoadingThreadHasNoFlagAndItsEndIsCounted) {
   EXPECT_EQ(counts.threadEnds, 2u);
   EXPECT_EQ(counts.startedThreadEnds, 1u);
   EXPECT_EQ(counts.heapTrims, 1u);
+}
+
+// Takes every thread-local slot (Windows) or key (POSIX) that the platform has
+// left, and gives them back at the end.
+class ExhaustedSlots {
+public:
+  ExhaustedSlots() {
+#if defined(_WIN32)
+    for (DWORD slot = TlsAlloc(); slot != TLS_OUT_OF_INDEXES; slot = TlsAlloc()) {
+      slots_.push_back(slot);
+    }
+#else
+    for (pthread_key_t key; pthread_key_create(&key, nullptr) == 0;) {
+      slots_.push_back(key);
+    }
+#endif
+  }
+  ~ExhaustedSlots() {
+    for (const auto slot : slots_) {
+#if defined(_WIN32)
+      TlsFree(slot);
+#else
+      pthread_key_delete(slot);
+#endif
+    }
+  }
+  ExhaustedSlots(const ExhaustedSlots&) = delete;
+  ExhaustedSlots& operator=(const ExhaustedSlots&) = delete;
+
+private:
+#if defined(_WIN32)
+  std::vector<DWORD> slots_;
+#else
+  std::vector<pthread_key_t> slots_;
+#endif
+};
+
+// The operations of a copy's KvoStr, called on an object in the test's own
+// storage: a member function takes the object as its first argument (on
+// 32-bit Windows in a register, as thiscall).
+#if defined(_WIN32) && defined(__i386__)
+#define KVOI_TEST_MEMBER __attribute__((thiscall))
+#else
+#define KVOI_TEST_MEMBER
+#endif
+// GCC applies thiscall to a plain function type too, and warns that it is not
+// a member's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+using StringConstructor = void(KVOI_TEST_MEMBER*)(void*, const char*);
+using StringDestructor = void(KVOI_TEST_MEMBER*)(void*);
+using StringCopyOut = bool(KVOI_TEST_MEMBER*)(void*, char*, unsigned, char);
+#pragma GCC diagnostic pop
+
+// A library loaded where the platform has no thread-local slot left for it
+// cannot keep a thread's codes of the fixed-width writer: copying a string
+// into a caller's field then fails with 2071 and writes nothing, instead of
+// ending the process or reporting another copy's outcome.
+TEST(EntryRoutine, WithoutAThreadLocalSlotCopyingAStringOutFailsCleanly) {
+  LibraryCopy copy("noslot");
+  {
+    const ExhaustedSlots exhausted;
+    ASSERT_TRUE(copy.load());
+  }
+  // The names are those of the Itanium C++ ABI, which both platforms' compilers use.
+  const Module module = copy.module();
+  const auto construct = symbol<StringConstructor>(module, "_ZN6KvoStrC1EPKc");
+  const auto destroy = symbol<StringDestructor>(module, "_ZN6KvoStrD1Ev");
+  const auto copyOut = symbol<StringCopyOut>(module, "_ZN6KvoStr7copyOutEPcjc");
+  ASSERT_NE(construct, nullptr);
+  ASSERT_NE(destroy, nullptr);
+  ASSERT_NE(copyOut, nullptr);
+
+  alignas(KvoStr) unsigned char storage[sizeof(KvoStr)];
+  construct(storage, "abc");
+  char field[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_FALSE(copyOut(storage, field, sizeof field, ' '));
+  const auto* string = reinterpret_cast<const KvoStr*>(storage);
+  EXPECT_EQ(string->completionCode(), KVCC_FAILED);
+  EXPECT_EQ(string->reasonCode(), KVRC_OUT_OF_STORAGE);
+  EXPECT_EQ(std::string(field, sizeof field), std::string(8, 'x'));
+  destroy(storage);
 }
 
 #if defined(_WIN32)
