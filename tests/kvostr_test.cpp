@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -345,6 +346,60 @@ TEST(KvoStr, CompareOrdersEmptyFirstThenByBytes) {
     const short order = KvoStr(c.left).compare(KvoStr(c.right));
     EXPECT_EQ((order > 0) - (order < 0), c.sign);
   }
+}
+
+// The operators compare contents as compare() orders them, whichever side
+// is a plain text; none of them compares the texts' addresses.
+TEST(KvoStr, ComparisonOperatorsCompareContents) {
+  const CompareCase cases[] = {
+      {"", "", 0},      {nullptr, "", 0}, {nullptr, nullptr, 0}, {"a", nullptr, 1},
+      {"a", "b", -1},   {"b", "a", 1},    {"ab", "ab", 0},       {"ab", "abc", -1},
+      {"\xe9", "a", 1},
+  };
+  for (const CompareCase& c : cases) {
+    SCOPED_TRACE(std::string(c.left ? c.left : "(null)") + " vs " + (c.right ? c.right : "(null)"));
+    const KvoStr left(c.left);
+    const KvoStr right(c.right);
+    const char* const rightText = c.right;
+    const char* const leftText = c.left;
+    const bool results[][6] = {
+        {left == right, left != right, left < right, left > right, left <= right, left >= right},
+        {left == rightText, left != rightText, left < rightText, left > rightText,
+         left <= rightText, left >= rightText},
+        {leftText == right, leftText != right, leftText < right, leftText > right,
+         leftText <= right, leftText >= right},
+    };
+    const bool expected[6] = {c.sign == 0, c.sign != 0, c.sign < 0,
+                              c.sign > 0,  c.sign <= 0, c.sign >= 0};
+    for (const auto& result : results) {
+      EXPECT_TRUE(std::equal(result, result + 6, expected));
+    }
+  }
+}
+
+TEST(KvoStr, EqualTextsInOtherStorageAreEqual) {
+  EXPECT_TRUE(KvoStr("x") == KvoStr("x"));
+  EXPECT_FALSE(KvoStr("x") != KvoStr("x"));
+  KvoStr withSpare("x  ");
+  withSpare.stripTrailing(' ');
+  EXPECT_TRUE(withSpare == KvoStr("x"));
+
+  KvoMsg message;
+  message.setPutDate("20261222");
+  EXPECT_TRUE(message.putDate() == "20261222");
+  EXPECT_TRUE("20261222" == message.putDate());
+  EXPECT_FALSE(message.putDate() != "20261222");
+  EXPECT_TRUE(message.putDate() < "20261223");
+  EXPECT_TRUE(message.format() == "        ");
+
+  // A text with storage but no characters equals a null one.
+  KvoStr emptied("abc");
+  emptied.stripTrailing('c');
+  emptied.stripTrailing('b');
+  emptied.stripTrailing('a');
+  ASSERT_GT(emptied.storage(), 0u);
+  EXPECT_TRUE(emptied == KvoStr());
+  EXPECT_TRUE(emptied == static_cast<const char*>(nullptr));
 }
 
 struct FindCase {

@@ -4,12 +4,7 @@
 #include <new>
 
 #include "kvomsg.hpp"
-
-namespace {
-constexpr long kNativeEncoding = 546;
-// Byte strings travel without a format name of their own.
-constexpr char kNoFormat[] = "        ";
-} // namespace
+#include "kvowire.hpp"
 
 KvoBin::KvoBin() = default;
 
@@ -125,9 +120,10 @@ bool KvoBin::copyOut(KvoMsg& message) {
     takeCodes(message);
     return false;
   }
-  message.setEncoding(kNativeEncoding);
+  message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
-  message.setFormat(kNoFormat);
+  // Byte strings travel without a format name of their own.
+  message.setFormat(KVFMT_NONE);
   if (!message.write(length_, reinterpret_cast<const char*>(data_))) {
     takeCodes(message);
     return false;
@@ -136,7 +132,7 @@ bool KvoBin::copyOut(KvoMsg& message) {
 }
 
 bool KvoBin::pasteIn(KvoMsg& message) {
-  if (!message.formatIs(kNoFormat)) {
+  if (!message.formatIs(KVFMT_NONE)) {
     setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
     return false;
   }

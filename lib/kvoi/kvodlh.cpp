@@ -4,20 +4,19 @@
 
 #include "kvofield.hpp"
 #include "kvohdrio.hpp"
+#include "kvowire.hpp"
 
 namespace {
-constexpr const char* kStructureId = "DLH ";
-constexpr const char* kFormatName = "KVDEAD  ";
 constexpr std::int32_t kVersion = 1;
 } // namespace
 
 KvoDlh::KvoDlh() {
   std::memset(&record_, 0, sizeof record_);
-  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  std::memcpy(record_.structureId, KVSID_DEAD_LETTER_HEADER, sizeof record_.structureId);
   record_.version = kVersion;
-  setEncoding(546);
+  setEncoding(KVENC_NATIVE);
   setCharacterSet(0);
-  setFormat("        ");
+  setFormat(KVFMT_NONE);
   setPutApplicationType(0);
 }
 
@@ -35,12 +34,12 @@ KvoDlh& KvoDlh::operator=(const KvoDlh& other) {
 }
 
 bool KvoDlh::copyOut(KvoMsg& message) {
-  return kvoWriteHeader(*this, message, kFormatName, {{&record_, sizeof record_}});
+  return kvoWriteHeader(*this, message, KVFMT_DEAD_LETTER_HEADER, {{&record_, sizeof record_}});
 }
 
 bool KvoDlh::pasteIn(KvoMsg& message) {
-  return kvoReadHeader(*this, message, kStructureId, kFormatName, &record_, sizeof record_,
-                       record_.format);
+  return kvoReadHeader(*this, message, KVSID_DEAD_LETTER_HEADER, KVFMT_DEAD_LETTER_HEADER, &record_,
+                       sizeof record_, record_.format);
 }
 
 KvoStr KvoDlh::format() const { return kvoFormatText(record_.format); }

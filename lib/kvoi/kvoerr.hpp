@@ -3,29 +3,59 @@
 
 #include "kvoexp.hpp"
 
-// Completion codes.
-constexpr long KVCC_OK = 0;
-constexpr long KVCC_WARNING = 1;
-constexpr long KVCC_FAILED = 2;
+// Completion codes: KVOI_COMPLETION_CODES lists each constant with its value,
+// for the constants below and for kvoCompletionName.
+#define KVOI_COMPLETION_CODES(X)                                                               \
+  X(KVCC_OK, 0)                                                                                \
+  X(KVCC_WARNING, 1)                                                                           \
+  X(KVCC_FAILED, 2)
 
-// Reason codes, with the completion code that accompanies each.
-constexpr long KVRC_NONE = 0;
-constexpr long KVRC_EMPTY_LIST_ENTRY = 2010;           // 2: an exit-name list entry is empty
-constexpr long KVRC_OUT_OF_STORAGE = 2071;             // 2 (1 for string construction and concatenation)
-constexpr long KVRC_LOCK_FAILURE = 2195;               // 2: the library-wide lock failed
-constexpr long KVRC_TOO_MANY_USER_DATA = 2316;         // 2: more exit user data than exits
-constexpr long KVRC_ENCODING_NOT_NATIVE = 6106;        // 2: message encoding is not 546
-constexpr long KVRC_STRUCTURE_ID_MISMATCH = 6107;      // 2: structure identifier not at the data pointer
-constexpr long KVRC_NULL_POINTER = 6108;               // 2: a needed pointer is null
-constexpr long KVRC_NULL_OUTPUT_BUFFER = 6110;         // 2: byte string copied into a null buffer
-constexpr long KVRC_BINARY_LENGTH_MISMATCH = 6111;     // 2: byte string neither empty nor of the field's width
-constexpr long KVRC_BUFFER_NOT_AUTOMATIC = 6112;       // 2: resize of an application buffer
-constexpr long KVRC_BUFFER_TOO_SMALL = 6113;           // 2: no room in an application buffer
-constexpr long KVRC_INSUFFICIENT_DATA = 6114;          // 2: fewer bytes after the data pointer than needed
-constexpr long KVRC_DATA_TRUNCATED = 6115;             // 1: data cut to fit
-constexpr long KVRC_FORMAT_MISMATCH = 6119;            // 2: message format is not the item's
-constexpr long KVRC_HEADER_LENGTH_INCONSISTENT = 6123; // 2: header length below its own extent
-constexpr long KVRC_VERSION_NOT_SUPPORTED = 6128;      // 2: structure version not supported
+// Reason codes: KVOI_REASON_CODES lists each constant with its value and what
+// it means in one line, for the constants below and for kvoReasonName and
+// kvoReasonText. The comment before each entry gives the completion code that
+// accompanies the reason.
+#define KVOI_REASON_CODES(X)                                                                   \
+  X(KVRC_NONE, 0, "no reason")                                                                 \
+  /* 2 */ X(KVRC_EMPTY_LIST_ENTRY, 2010, "an entry of an exit-name list is empty")             \
+  /* 2 (1 for string construction and concatenation) */                                        \
+  X(KVRC_OUT_OF_STORAGE, 2071, "storage could not be obtained")                                \
+  /* 2 */ X(KVRC_LOCK_FAILURE, 2195, "the library-wide lock failed")                           \
+  /* 2 */ X(KVRC_TOO_MANY_USER_DATA, 2316,                                                     \
+            "more exit user data entries are given than exits are defined")                    \
+  /* 2 */ X(KVRC_ENCODING_NOT_NATIVE, 6106,                                                    \
+            "the message's encoding is not the native encoding 546")                           \
+  /* 2 */ X(KVRC_STRUCTURE_ID_MISMATCH, 6107,                                                  \
+            "the data at this offset does not start with the item's structure identifier")     \
+  /* 2 */ X(KVRC_NULL_POINTER, 6108, "a needed pointer is null")                               \
+  /* 2 */ X(KVRC_NULL_OUTPUT_BUFFER, 6110, "a byte string was to be copied into a null buffer") \
+  /* 2 */ X(KVRC_BINARY_LENGTH_MISMATCH, 6111,                                                 \
+            "a byte string is neither empty nor as long as its field")                         \
+  /* 2 */ X(KVRC_BUFFER_NOT_AUTOMATIC, 6112, "an application-supplied buffer cannot be resized") \
+  /* 2 */ X(KVRC_BUFFER_TOO_SMALL, 6113,                                                       \
+            "an application-supplied buffer has no room for the data")                         \
+  /* 2 */ X(KVRC_INSUFFICIENT_DATA, 6114,                                                      \
+            "fewer bytes remain after the data pointer than the item needs")                   \
+  /* 1 */ X(KVRC_DATA_TRUNCATED, 6115, "data were cut to fit")                                 \
+  /* 2 */ X(KVRC_FORMAT_MISMATCH, 6119, "the message's format is not the item's format name")  \
+  /* 2 */ X(KVRC_HEADER_LENGTH_INCONSISTENT, 6123,                                             \
+            "the header's length ends before the parts it describes do")                       \
+  /* 2 */ X(KVRC_VERSION_NOT_SUPPORTED, 6128,                                                  \
+            "the structure's version is not one the class supports")
+
+#define KVOI_COMPLETION_CONSTANT(name, value) constexpr long name = value;
+#define KVOI_REASON_CONSTANT(name, value, text) constexpr long name = value;
+KVOI_COMPLETION_CODES(KVOI_COMPLETION_CONSTANT)
+KVOI_REASON_CODES(KVOI_REASON_CONSTANT)
+#undef KVOI_COMPLETION_CONSTANT
+#undef KVOI_REASON_CONSTANT
+
+// The constant's name of a code ("KVRC_INSUFFICIENT_DATA", "KVCC_FAILED") and
+// what a reason code means in one line. Never null: a code that the library
+// does not define gives "KVRC_UNKNOWN", "KVCC_UNKNOWN" and "a reason code the
+// library does not set", so that the result can always be printed.
+KVOI_EXPORT const char* kvoReasonName(long reason);
+KVOI_EXPORT const char* kvoReasonText(long reason);
+KVOI_EXPORT const char* kvoCompletionName(long completion);
 
 // The completion and reason codes that every object of the library carries.
 //

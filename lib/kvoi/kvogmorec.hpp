@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kvogmo.hpp"
+#include "kvowire.hpp"
 
 // The record every new object starts from, all 100 bytes. Its version is 0:
 // each constructor stamps its class's supported version over it. Built by
@@ -18,7 +19,7 @@ inline const ::KVGMO& kvoGmoDefaultRecord() {
   static const ::KVGMO record = [] {
     ::KVGMO initial;
     std::memset(&initial, 0, sizeof initial);
-    std::memcpy(initial.structureId, "GMO ", sizeof initial.structureId);
+    std::memcpy(initial.structureId, KVSID_GET_MESSAGE_OPTIONS, sizeof initial.structureId);
     initial.field72 = 3;
     initial.field76 = ' ';
     initial.field77 = ' ';

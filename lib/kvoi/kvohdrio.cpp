@@ -6,10 +6,10 @@
 #include "kvocac.hpp"
 #include "kvohdr.hpp"
 #include "kvomsg.hpp"
+#include "kvowire.hpp"
 
 namespace {
 constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
-constexpr long kNativeEncoding = 546;
 constexpr unsigned kFormatLength = 8;
 
 // A format field's 8 characters as a terminated text, for the setters, which
@@ -58,7 +58,7 @@ bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
   header.setEncoding(message.encoding());
   header.setCharacterSet(message.characterSet());
   header.setFormat(FormatName(message.KVMD()->format).text);
-  message.setEncoding(kNativeEncoding);
+  message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
   message.setFormat(format);
 
@@ -84,7 +84,7 @@ bool kvoCheckHeader(KvoErr& codes, const KvoMsg& message, const char* structureI
     return false;
   }
   // Headers in any other encoding are refused, never converted.
-  if (message.encoding() != kNativeEncoding) {
+  if (message.encoding() != KVENC_NATIVE) {
     codes.setCodes(KVCC_FAILED, KVRC_ENCODING_NOT_NATIVE);
     return false;
   }

@@ -4,19 +4,18 @@
 
 #include "kvofield.hpp"
 #include "kvohdrio.hpp"
+#include "kvowire.hpp"
 
 namespace {
-constexpr const char* kStructureId = "HIH ";
-constexpr const char* kFormatName = "KVHLX   ";
 constexpr std::int32_t kVersion = 1;
 constexpr const char* kBlankName = "        ";
 } // namespace
 
 KvoHih::KvoHih() {
-  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  std::memcpy(record_.structureId, KVSID_TRANSACTION_DATABASE_HEADER, sizeof record_.structureId);
   record_.version = kVersion;
   record_.structureLength = sizeof record_;
-  setEncoding(546);
+  setEncoding(KVENC_NATIVE);
   setCharacterSet(0);
   setFormat(kBlankName);
   setHeaderFlags(0);
@@ -46,12 +45,13 @@ KvoHih& KvoHih::operator=(const KvoHih& other) {
 }
 
 bool KvoHih::copyOut(KvoMsg& message) {
-  return kvoWriteHeader(*this, message, kFormatName, {{&record_, sizeof record_}});
+  return kvoWriteHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,
+                        {{&record_, sizeof record_}});
 }
 
 bool KvoHih::pasteIn(KvoMsg& message) {
-  return kvoReadHeader(*this, message, kStructureId, kFormatName, &record_, sizeof record_,
-                       record_.format);
+  return kvoReadHeader(*this, message, KVSID_TRANSACTION_DATABASE_HEADER,
+                       KVFMT_TRANSACTION_DATABASE_HEADER, &record_, sizeof record_, record_.format);
 }
 
 KvoStr KvoHih::format() const { return kvoFormatText(record_.format); }

@@ -1,9 +1,10 @@
 #ifndef KVOI_KVOI_HPP
 #define KVOI_KVOI_HPP
 
-// Every public class of the library.
+// Every public class, function and constant of the library.
 #include "kvobin.hpp"
 #include "kvocac.hpp"
+#include "kvochain.hpp"
 #include "kvochl.hpp"
 #include "kvodlh.hpp"
 #include "kvoerr.hpp"
@@ -13,6 +14,7 @@
 #include "kvohih.hpp"
 #include "kvoitm.hpp"
 #include "kvomsg.hpp"
+#include "kvomsgbytes.hpp"
 #include "kvomtr.hpp"
 #include "kvorfh.hpp"
 #include "kvosem.hpp"
@@ -20,5 +22,6 @@
 #include "kvotih.hpp"
 #include "kvotrg.hpp"
 #include "kvowih.hpp"
+#include "kvowire.hpp"
 
 #endif

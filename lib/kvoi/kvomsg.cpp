@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "kvofield.hpp"
+#include "kvowire.hpp"
 
 namespace {
-constexpr long kNativeEncoding = 546;
 constexpr unsigned kFormatLength = sizeof(::KVMD{}.format);
 constexpr long kInitialVersion = 2;
 
@@ -18,11 +18,11 @@ std::atomic<long> versionSupported{kInitialVersion};
 ::KVMD buildDefaultDescriptor() {
   ::KVMD descriptor;
   std::memset(&descriptor, 0, sizeof descriptor);
-  std::memcpy(descriptor.structureId, "MD  ", sizeof descriptor.structureId);
+  std::memcpy(descriptor.structureId, KVSID_MESSAGE_DESCRIPTOR, sizeof descriptor.structureId);
   descriptor.version = kInitialVersion;
   descriptor.field12 = 8;
   descriptor.field16 = -1;
-  descriptor.encoding = kNativeEncoding;
+  descriptor.encoding = KVENC_NATIVE;
   std::memset(descriptor.format, ' ', sizeof descriptor.format);
   descriptor.field40 = -1;
   descriptor.field44 = 2;

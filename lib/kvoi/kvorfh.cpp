@@ -7,10 +7,9 @@
 #include "kvofield.hpp"
 #include "kvohdrio.hpp"
 #include "kvomsg.hpp"
+#include "kvowire.hpp"
 
 namespace {
-constexpr const char* kStructureId = "RMH ";
-constexpr const char* kFormatName = "KVHREF  ";
 constexpr std::int32_t kVersion = 1;
 constexpr std::int64_t kFixedLength = sizeof(KVRMH);
 // The length fields of the header are signed 32-bit.
@@ -30,11 +29,11 @@ KvoRfh::KvoRfh() {
   // The lengths, offsets and structure length mean nothing until copyOut or
   // pasteIn sets them; they start at 0.
   std::memset(&record_, 0, sizeof record_);
-  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  std::memcpy(record_.structureId, KVSID_REFERENCE_HEADER, sizeof record_.structureId);
   record_.version = kVersion;
-  setEncoding(546);
+  setEncoding(KVENC_NATIVE);
   setCharacterSet(0);
-  setFormat("        ");
+  setFormat(KVFMT_NONE);
   setHeaderFlags(1);
   setReferenceType(nullptr);
   setInstanceId(nullptr);
@@ -85,12 +84,12 @@ bool KvoRfh::copyOut(KvoMsg& message) {
   const auto piece = [this, &lengths](unsigned i) {
     return KvoHdrPiece{static_cast<const char*>(this->*kTextSlots[i].text), lengths[i]};
   };
-  return kvoWriteHeader(*this, message, kFormatName,
+  return kvoWriteHeader(*this, message, KVFMT_REFERENCE_HEADER,
                         {{&record_, sizeof record_}, piece(0), piece(1), piece(2), piece(3)});
 }
 
 bool KvoRfh::pasteIn(KvoMsg& message) {
-  if (!kvoCheckHeader(*this, message, kStructureId, kFormatName)) {
+  if (!kvoCheckHeader(*this, message, KVSID_REFERENCE_HEADER, KVFMT_REFERENCE_HEADER)) {
     return false;
   }
   // The fixed part is looked at in place, so a short one is the header's own

@@ -8,12 +8,11 @@
 
 #include "kvomsg.hpp"
 #include "kvosem.hpp"
+#include "kvowire.hpp"
 #include "pc/kvomain.hpp"
 
 namespace {
 constexpr std::uint64_t kMaxStorage = 0xFFFFFFFFu;
-constexpr char kStringFormat[] = "KVSTR   ";
-constexpr long kNativeEncoding = 546;
 constexpr char kNoNumber[] = "***";
 
 std::uint64_t textLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
@@ -238,13 +237,15 @@ KvoStr& KvoStr::operator+=(const char character) { return *this = *this + charac
 
 KvoStr& KvoStr::operator+=(const char* text) { return *this = *this + text; }
 
-short KvoStr::compare(const KvoStr& other) const {
-  const bool empty = text_ == nullptr || text_[0] == '\0';
-  const bool otherEmpty = other.text_ == nullptr || other.text_[0] == '\0';
+short KvoStr::compare(const KvoStr& other) const { return kvoCompareText(text_, other.text_); }
+
+short kvoCompareText(const char* first, const char* second) {
+  const bool empty = first == nullptr || first[0] == '\0';
+  const bool otherEmpty = second == nullptr || second[0] == '\0';
   if (empty || otherEmpty) {
     return static_cast<short>(otherEmpty - empty);
   }
-  const int order = std::strcmp(text_, other.text_);
+  const int order = std::strcmp(first, second);
   return static_cast<short>((order > 0) - (order < 0));
 }
 
@@ -537,9 +538,9 @@ bool KvoStr::copyOut(KvoMsg& message) {
     takeCodes(message);
     return false;
   }
-  message.setEncoding(kNativeEncoding);
+  message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
-  message.setFormat(kStringFormat);
+  message.setFormat(KVFMT_STRING);
   if (!message.write(length, text_)) {
     takeCodes(message);
     return false;
@@ -548,7 +549,7 @@ bool KvoStr::copyOut(KvoMsg& message) {
 }
 
 bool KvoStr::pasteIn(KvoMsg& message) {
-  if (!message.formatIs(kStringFormat)) {
+  if (!message.formatIs(KVFMT_STRING)) {
     setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
     return false;
   }

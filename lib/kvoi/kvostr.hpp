@@ -188,4 +188,44 @@ private:
 // True for a blank and a horizontal tab.
 KVOI_EXPORT bool WhiteSpace(const char character);
 
+// Negative, zero or positive as KvoStr::compare orders the two texts: byte by
+// byte, a null text equal to an empty one and before any other.
+KVOI_EXPORT short kvoCompareText(const char* first, const char* second);
+
+// Comparisons by content, as kvoCompareText orders. Either side may be a plain
+// text, so that string == "x" and "x" == string compare characters, never
+// pointers, whichever side is written first.
+inline bool operator==(const KvoStr& first, const KvoStr& second) {
+  return kvoCompareText(first, second) == 0;
+}
+inline bool operator==(const KvoStr& first, const char* second) {
+  return kvoCompareText(first, second) == 0;
+}
+inline bool operator==(const char* first, const KvoStr& second) {
+  return kvoCompareText(first, second) == 0;
+}
+inline bool operator!=(const KvoStr& first, const KvoStr& second) { return !(first == second); }
+inline bool operator!=(const KvoStr& first, const char* second) { return !(first == second); }
+inline bool operator!=(const char* first, const KvoStr& second) { return !(first == second); }
+inline bool operator<(const KvoStr& first, const KvoStr& second) {
+  return kvoCompareText(first, second) < 0;
+}
+inline bool operator<(const KvoStr& first, const char* second) {
+  return kvoCompareText(first, second) < 0;
+}
+inline bool operator<(const char* first, const KvoStr& second) {
+  return kvoCompareText(first, second) < 0;
+}
+// The other orderings, so that none of them falls back to comparing the
+// texts' addresses.
+inline bool operator>(const KvoStr& first, const KvoStr& second) { return second < first; }
+inline bool operator>(const KvoStr& first, const char* second) { return second < first; }
+inline bool operator>(const char* first, const KvoStr& second) { return second < first; }
+inline bool operator<=(const KvoStr& first, const KvoStr& second) { return !(second < first); }
+inline bool operator<=(const KvoStr& first, const char* second) { return !(second < first); }
+inline bool operator<=(const char* first, const KvoStr& second) { return !(second < first); }
+inline bool operator>=(const KvoStr& first, const KvoStr& second) { return !(first < second); }
+inline bool operator>=(const KvoStr& first, const char* second) { return !(first < second); }
+inline bool operator>=(const char* first, const KvoStr& second) { return !(first < second); }
+
 #endif

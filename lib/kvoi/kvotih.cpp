@@ -7,10 +7,9 @@
 #include "kvofield.hpp"
 #include "kvohdrio.hpp"
 #include "kvomsg.hpp"
+#include "kvowire.hpp"
 
 namespace {
-constexpr const char* kStructureId = "TIH ";
-constexpr const char* kFormatName = "KVTXRN  ";
 constexpr std::int32_t kHighestVersion = 2;
 constexpr unsigned kVersion1Length = offsetof(KVTIH, cursorPosition);
 constexpr unsigned kVersion2Length = sizeof(KVTIH);
@@ -41,12 +40,12 @@ KvoTih::KvoTih() : highestVersion_(kHighestVersion), record_(newRecord()) {
     return;
   }
   std::memset(record_, 0, sizeof *record_);
-  std::memcpy(record_->structureId, kStructureId, sizeof record_->structureId);
+  std::memcpy(record_->structureId, KVSID_TRANSACTION_SERVER_HEADER, sizeof record_->structureId);
   record_->version = kHighestVersion;
   record_->structureLength = kVersion2Length;
-  setEncoding(546);
+  setEncoding(KVENC_NATIVE);
   setCharacterSet(0);
-  setFormat("        ");
+  setFormat(KVFMT_NONE);
   record_->UOWControl = 273;
   record_->getWaitInterval = -2;
   record_->linkType = 1;
@@ -122,11 +121,12 @@ bool KvoTih::copyOut(KvoMsg& message) {
     setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
     return false;
   }
-  return kvoWriteHeader(*this, message, kFormatName, {{record_, length}});
+  return kvoWriteHeader(*this, message, KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
 }
 
 bool KvoTih::pasteIn(KvoMsg& message) {
-  if (!haveRecord() || !kvoCheckHeader(*this, message, kStructureId, kFormatName)) {
+  if (!haveRecord() || !kvoCheckHeader(*this, message, KVSID_TRANSACTION_SERVER_HEADER,
+                                       KVFMT_TRANSACTION_SERVER_HEADER)) {
     return false;
   }
   // The version that the message carries decides how much is read: the

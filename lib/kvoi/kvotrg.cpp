@@ -5,11 +5,9 @@
 #include "kvofield.hpp"
 #include "kvohdrio.hpp"
 #include "kvomsg.hpp"
+#include "kvowire.hpp"
 
 namespace {
-constexpr char kStructureId[] = "TM  ";
-constexpr char kFormat[] = "KVTRIG  ";
-constexpr long kNativeEncoding = 546;
 constexpr unsigned kRecordLength = sizeof(KVTM);
 
 constexpr char kFormStructureId[] = "TMC ";
@@ -19,7 +17,7 @@ constexpr unsigned kApplicationTypeWidth = sizeof(KVTMC2::applicationType);
 
 KvoTrg::KvoTrg() {
   std::memset(&record_, 0, sizeof record_);
-  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  std::memcpy(record_.structureId, KVSID_TRIGGER, sizeof record_.structureId);
   record_.version = 1;
 }
 
@@ -72,9 +70,9 @@ bool KvoTrg::copyOut(KvoMsg& message) {
     takeCodes(message);
     return false;
   }
-  message.setEncoding(kNativeEncoding);
+  message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
-  message.setFormat(kFormat);
+  message.setFormat(KVFMT_TRIGGER);
   if (!message.write(kRecordLength, reinterpret_cast<const char*>(&record_))) {
     takeCodes(message);
     return false;
@@ -85,7 +83,7 @@ bool KvoTrg::copyOut(KvoMsg& message) {
 bool KvoTrg::pasteIn(KvoMsg& message) {
   // The same checks, in the same order, as a header's: structure identifier,
   // native encoding, format name. The read then takes all 684 bytes or none.
-  return kvoCheckHeader(*this, message, kStructureId, kFormat) &&
+  return kvoCheckHeader(*this, message, KVSID_TRIGGER, KVFMT_TRIGGER) &&
          kvoReadHeaderBytes(*this, message, &record_, kRecordLength);
 }
 

@@ -4,20 +4,19 @@
 
 #include "kvofield.hpp"
 #include "kvohdrio.hpp"
+#include "kvowire.hpp"
 
 namespace {
-constexpr const char* kStructureId = "WIH ";
-constexpr const char* kFormatName = "KVHWIH  ";
 constexpr std::int32_t kVersion = 1;
 } // namespace
 
 KvoWih::KvoWih() {
-  std::memcpy(record_.structureId, kStructureId, sizeof record_.structureId);
+  std::memcpy(record_.structureId, KVSID_WORK_INFORMATION_HEADER, sizeof record_.structureId);
   record_.version = kVersion;
   record_.structureLength = sizeof record_;
-  setEncoding(546);
+  setEncoding(KVENC_NATIVE);
   setCharacterSet(0);
-  setFormat("        ");
+  setFormat(KVFMT_NONE);
   setHeaderFlags(0);
   setServiceName(nullptr);
   setServiceStep(nullptr);
@@ -40,12 +39,13 @@ KvoWih& KvoWih::operator=(const KvoWih& other) {
 }
 
 bool KvoWih::copyOut(KvoMsg& message) {
-  return kvoWriteHeader(*this, message, kFormatName, {{&record_, sizeof record_}});
+  return kvoWriteHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER,
+                        {{&record_, sizeof record_}});
 }
 
 bool KvoWih::pasteIn(KvoMsg& message) {
-  return kvoReadHeader(*this, message, kStructureId, kFormatName, &record_, sizeof record_,
-                       record_.format);
+  return kvoReadHeader(*this, message, KVSID_WORK_INFORMATION_HEADER, KVFMT_WORK_INFORMATION_HEADER,
+                       &record_, sizeof record_, record_.format);
 }
 
 KvoStr KvoWih::format() const { return kvoFormatText(record_.format); }

@@ -1,0 +1,155 @@
+#include "kvomsgbytes.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "kvobytes.hpp"
+#include "kvomsg.hpp"
+
+namespace {
+static_assert(KVMD_LENGTH == sizeof(::KVMD), "the descriptor travels as its record");
+
+constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
+
+// The length of a message's bytes, which may exceed 32 bits.
+std::uint64_t bytesLength(const KvoMsg& message) {
+  return std::uint64_t(KVMD_LENGTH) + message.messageLength();
+}
+} // namespace
+
+KvoMsgBytes::KvoMsgBytes() = default;
+
+KvoMsgBytes::~KvoMsgBytes() = default;
+
+KvoMsgBytes::KvoMsgBytes(const KvoMsgBytes& other) : KvoErr(other), bytes_(other.bytes_) {
+  if (bytes_.messageLength() != other.bytes_.messageLength()) {
+    bytes_.clearMessage();
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+  }
+}
+
+KvoMsgBytes& KvoMsgBytes::operator=(const KvoMsgBytes& other) {
+  if (this != &other) {
+    KvoErr::operator=(other);
+    bytes_ = other.bytes_;
+    if (bytes_.messageLength() != other.bytes_.messageLength()) {
+      bytes_.clearMessage();
+      setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    }
+  }
+  return *this;
+}
+
+bool KvoMsgBytes::checkDescriptor(const char* descriptor) {
+  if (std::memcmp(descriptor, KVSID_MESSAGE_DESCRIPTOR, 4) != 0) {
+    setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
+    return false;
+  }
+  const long version = kvoLoad32(descriptor + offsetof(::KVMD, version));
+  if (version != KVMD_VERSION_1 && version != KVMD_VERSION_2) {
+    setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
+    return false;
+  }
+  return true;
+}
+
+bool KvoMsgBytes::checkBytes(const char* bytes, const unsigned length) {
+  if (bytes == nullptr && length > 0) {
+    setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    return false;
+  }
+  if (length < KVMD_LENGTH) {
+    setCodes(KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
+    return false;
+  }
+  return checkReadPointer(bytes, length) && checkDescriptor(bytes);
+}
+
+bool KvoMsgBytes::write(const KvoMsg& message) {
+  bytes_.clearMessage();
+  if (!checkDescriptor(reinterpret_cast<const char*>(message.KVMD()))) {
+    return false;
+  }
+  const std::uint64_t total = bytesLength(message);
+  if (total > kMaxLength) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  // Room for everything first, so that the two writes cannot fail.
+  if (!bytes_.moreBytes(static_cast<unsigned>(total))) {
+    takeCodes(bytes_);
+    return false;
+  }
+  bytes_.write(KVMD_LENGTH, reinterpret_cast<const char*>(message.KVMD()));
+  bytes_.write(message.messageLength(), message.bufferPointer());
+  return true;
+}
+
+bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size,
+                        unsigned& length) {
+  length = 0;
+  if (!checkDescriptor(reinterpret_cast<const char*>(message.KVMD()))) {
+    return false;
+  }
+  const std::uint64_t total = bytesLength(message);
+  if (total > kMaxLength) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  if (buffer == nullptr && size > 0) {
+    setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    return false;
+  }
+  if (size < total) {
+    length = static_cast<unsigned>(total);
+    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    return false;
+  }
+  if (!checkWritePointer(buffer, static_cast<unsigned>(total))) {
+    return false;
+  }
+  std::memcpy(buffer, message.KVMD(), KVMD_LENGTH);
+  if (message.messageLength() > 0) {
+    std::memcpy(buffer + KVMD_LENGTH, message.bufferPointer(), message.messageLength());
+  }
+  length = static_cast<unsigned>(total);
+  return true;
+}
+
+bool KvoMsgBytes::read(const char* bytes, const unsigned length, KvoMsg& message) {
+  if (!checkBytes(bytes, length)) {
+    return false;
+  }
+  const unsigned dataLength = length - KVMD_LENGTH;
+  if (message.bufferLength() < dataLength) {
+    if (!message.automaticBuffer()) {
+      setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+      return false;
+    }
+    // Growing is the one step that can fail; the message's own codes are put
+    // back, so that a failure shows only here.
+    const long completion = message.completionCode();
+    const long reason = message.reasonCode();
+    if (!message.resizeBuffer(dataLength)) {
+      takeCodes(message);
+      message.setCodes(completion, reason);
+      return false;
+    }
+  }
+  std::memcpy(message.KVMD(), bytes, KVMD_LENGTH);
+  // The buffer holds the data now, so neither write nor the move can fail.
+  message.clearMessage();
+  message.write(dataLength, bytes + KVMD_LENGTH);
+  message.setDataOffset(0);
+  return true;
+}
+
+bool KvoMsgBytes::adopt(const char* bytes, const unsigned length, KvoMsg& message) {
+  if (!checkBytes(bytes, length)) {
+    return false;
+  }
+  std::memcpy(message.KVMD(), bytes, KVMD_LENGTH);
+  // Not null and the length its own: useFullBuffer cannot fail.
+  message.useFullBuffer(bytes + KVMD_LENGTH, length - KVMD_LENGTH);
+  return true;
+}
