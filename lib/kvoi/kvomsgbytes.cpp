@@ -10,11 +10,6 @@ namespace {
 static_assert(KVMD_LENGTH == sizeof(::KVMD), "the descriptor travels as its record");
 
 constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
-
-// The length of a message's bytes, which may exceed 32 bits.
-std::uint64_t bytesLength(const KvoMsg& message) {
-  return std::uint64_t(KVMD_LENGTH) + message.messageLength();
-}
 } // namespace
 
 KvoMsgBytes::KvoMsgBytes() = default;
@@ -65,18 +60,27 @@ bool KvoMsgBytes::checkBytes(const char* bytes, const unsigned length) {
   return checkReadPointer(bytes, length) && checkDescriptor(bytes);
 }
 
-bool KvoMsgBytes::write(const KvoMsg& message) {
-  bytes_.clearMessage();
+bool KvoMsgBytes::checkMessage(const KvoMsg& message, unsigned& total) {
   if (!checkDescriptor(reinterpret_cast<const char*>(message.KVMD()))) {
     return false;
   }
-  const std::uint64_t total = bytesLength(message);
-  if (total > kMaxLength) {
+  const std::uint64_t length = std::uint64_t(KVMD_LENGTH) + message.messageLength();
+  if (length > kMaxLength) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
+  total = static_cast<unsigned>(length);
+  return true;
+}
+
+bool KvoMsgBytes::write(const KvoMsg& message) {
+  bytes_.clearMessage();
+  unsigned total = 0;
+  if (!checkMessage(message, total)) {
+    return false;
+  }
   // Room for everything first, so that the two writes cannot fail.
-  if (!bytes_.moreBytes(static_cast<unsigned>(total))) {
+  if (!bytes_.moreBytes(total)) {
     takeCodes(bytes_);
     return false;
   }
@@ -88,12 +92,8 @@ bool KvoMsgBytes::write(const KvoMsg& message) {
 bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size,
                         unsigned& length) {
   length = 0;
-  if (!checkDescriptor(reinterpret_cast<const char*>(message.KVMD()))) {
-    return false;
-  }
-  const std::uint64_t total = bytesLength(message);
-  if (total > kMaxLength) {
-    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+  unsigned total = 0;
+  if (!checkMessage(message, total)) {
     return false;
   }
   if (buffer == nullptr && size > 0) {
@@ -101,18 +101,18 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
     return false;
   }
   if (size < total) {
-    length = static_cast<unsigned>(total);
+    length = total;
     setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
     return false;
   }
-  if (!checkWritePointer(buffer, static_cast<unsigned>(total))) {
+  if (!checkWritePointer(buffer, total)) {
     return false;
   }
   std::memcpy(buffer, message.KVMD(), KVMD_LENGTH);
   if (message.messageLength() > 0) {
     std::memcpy(buffer + KVMD_LENGTH, message.bufferPointer(), message.messageLength());
   }
-  length = static_cast<unsigned>(total);
+  length = total;
   return true;
 }
 

@@ -70,6 +70,9 @@ private:
   bool checkBytes(const char* bytes, const unsigned length);
   // The checks of a descriptor to be written or read: 6107, 6128.
   bool checkDescriptor(const char* descriptor);
+  // The checks of a message to be written: its descriptor, then 2071 when its
+  // bytes would exceed 32 bits; sets total to their length.
+  bool checkMessage(const KvoMsg& message, unsigned& total);
 
   KvoCac bytes_;
 };

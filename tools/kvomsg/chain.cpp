@@ -1,5 +1,7 @@
 #include "chain.hpp"
 
+#include <kvoi/kvochain.hpp>
+
 namespace kvomsg_tool {
 
 namespace {
@@ -9,21 +11,14 @@ std::string formatOf(const Message& message) {
   return std::string(format, sizeof message.KVMD()->format);
 }
 
-// The rest of the data, for a format that no class reads.
-ShownItem unknownItem(Message& message) {
-  ShownItem item;
-  item.format = formatOf(message);
-  item.offset = message.dataOffset();
-  item.length = message.dataLength();
-  const auto* data = reinterpret_cast<const unsigned char*>(message.dataPointer());
-  FieldValue bytes;
-  bytes.kind = FieldKind::Bytes;
-  if (item.length > 0) {
-    bytes.bytes.assign(data, data + item.length);
+// Data under a format that no class reads: the library took them as bytes.
+void showBytes(const KvoBin& bytes, ShownItem& item) {
+  FieldValue value;
+  value.kind = FieldKind::Bytes;
+  if (bytes.dataLength() > 0) {
+    value.bytes.assign(bytes.dataPointer(), bytes.dataPointer() + bytes.dataLength());
   }
-  item.fields.push_back({"bytes", bytes});
-  message.setDataOffset(message.messageLength());
-  return item;
+  item.fields.push_back({"bytes", value});
 }
 
 } // namespace
@@ -37,31 +32,32 @@ ChainReport readChain(Message& message) {
     report.failure.format = formatOf(message);
     return report;
   }
-  for (;;) {
-    const std::string format = formatOf(message);
-    const ItemKind* kind = itemKindForFormat(format.c_str());
-    if (kind == nullptr) {
-      report.items.push_back(unknownItem(message));
-      break;
-    }
+  KvoChain chain(message.dataOffset());
+  while (chain.next(message)) {
     ShownItem item;
-    item.kind = kind;
-    item.format = format;
-    item.offset = message.dataOffset();
-    if (!kind->read(message, item.fields, report.failure.codes)) {
-      report.failed = true;
-      report.failure.kind = kind;
-      report.failure.format = format;
-      report.failure.offset = item.offset;
-      break;
+    item.format = chain.format();
+    item.offset = chain.offset();
+    item.length = chain.length();
+    if (!chain.formatKnown()) {
+      showBytes(*chain.itemAs<KvoBin>(), item);
+    } else {
+      item.kind = itemKindOf(*chain.item());
+      if (!item.kind->readItemFields(*chain.item(), item.fields, report.failure.codes)) {
+        report.failed = true;
+        report.failure.kind = item.kind;
+        report.failure.format = item.format;
+        report.failure.offset = item.offset;
+        break;
+      }
     }
-    item.length = message.dataOffset() - item.offset;
     report.items.push_back(item);
-    // Every header the library reads moves the data pointer past itself;
-    // should one not, stop rather than read it again for ever.
-    if (!kind->isHeader() || item.length == 0) {
-      break;
-    }
+  }
+  if (chain.failed()) {
+    report.failed = true;
+    report.failure.kind = chain.item() != nullptr ? itemKindOf(*chain.item()) : nullptr;
+    report.failure.format = chain.format();
+    report.failure.offset = chain.offset();
+    report.failure.codes = chain;
   }
   report.unreadBytes = message.dataLength();
   return report;

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include <kvoi/kvomsgbytes.hpp>
+
 #include "chain.hpp"
 #include "input_file.hpp"
 #include "msgfile.hpp"
@@ -21,12 +23,10 @@ void printProblem(const char* command, const char* severity, const Problem& prob
   std::cerr << "\n";
 }
 
-// Writes the message file: the descriptor, then the message data.
-bool writeMessage(const KvoMsg& message, OutputFile& file, std::string& why) {
-  return file.write(message.KVMD(), kDescriptorLength, why) &&
-         (message.messageLength() == 0 ||
-          file.write(message.bufferPointer(), message.messageLength(), why)) &&
-         file.commit(why);
+// Writes the message file: the message's bytes, the descriptor then the
+// message data.
+bool writeMessage(const KvoMsgBytes& bytes, OutputFile& file, std::string& why) {
+  return file.write(bytes.bytes(), bytes.length(), why) && file.commit(why);
 }
 
 // Builds the message and writes its file; prints what went wrong.
@@ -58,7 +58,13 @@ int buildAndWrite(const char* command, const BuildRequest& request, const std::s
     }
     return error.codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
   }
-  if (!writeMessage(message, file, why)) {
+  KvoMsgBytes bytes;
+  if (!bytes.write(message)) {
+    std::cerr << "kvomsg " << command << ": the message's bytes cannot be made: "
+              << describeCodes(bytes) << "\n";
+    return bytes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
+  }
+  if (!writeMessage(bytes, file, why)) {
     std::cerr << "kvomsg " << command << ": " << why << "\n";
     return kFileError;
   }

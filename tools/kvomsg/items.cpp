@@ -1,6 +1,5 @@
 #include "items.hpp"
 
-#include <cstring>
 #include <string>
 
 #include <kvoi/kvobin.hpp>
@@ -48,14 +47,13 @@ template <class Item>
 class TableItemKind : public ItemKind {
 public:
   TableItemKind(const char* className, const char* optionName, const char* description,
-                const char* formatName, bool isHeader)
+                bool isHeader)
       : className_(className), optionName_(optionName), description_(description),
-        formatName_(formatName), isHeader_(isHeader) {}
+        isHeader_(isHeader) {}
 
   const char* className() const override { return className_; }
   const char* optionName() const override { return optionName_; }
   const char* description() const override { return description_; }
-  const char* formatName() const override { return formatName_; }
   bool isHeader() const override { return isHeader_; }
 
   std::vector<std::string> settableFieldNames() const override { return settableNames<Item>(); }
@@ -74,20 +72,19 @@ public:
     return true;
   }
 
-  bool read(KvoMsg& message, std::vector<ShownField>& fields, KvoErr& codes) const override {
-    Item item;
-    if (!message.readItem(item)) {
-      codes = item;
-      return false;
-    }
-    return readFields(item, fields, codes);
+  bool holds(const KvoItm& item) const override {
+    return dynamic_cast<const Item*>(&item) != nullptr;
+  }
+
+  bool readItemFields(const KvoItm& item, std::vector<ShownField>& fields,
+                      KvoErr& codes) const override {
+    return readFields(dynamic_cast<const Item&>(item), fields, codes);
   }
 
 private:
   const char* className_;
   const char* optionName_;
   const char* description_;
-  const char* formatName_;
   bool isHeader_;
 };
 
@@ -169,22 +166,17 @@ template bool readFields<Message>(const Message&, std::vector<ShownField>&, KvoE
 template std::vector<std::string> settableNames<Message>();
 
 const std::vector<const ItemKind*>& itemKinds() {
-  static const TableItemKind<KvoDlh> deadLetterHeader("KvoDlh", "dlh", "dead-letter header",
-                                                      "KVDEAD  ", true);
-  static const TableItemKind<KvoRfh> referenceHeader("KvoRfh", "rfh", "reference message header",
-                                                     "KVHREF  ", true);
+  static const TableItemKind<KvoDlh> deadLetterHeader("KvoDlh", "dlh", "dead-letter header", true);
+  static const TableItemKind<KvoRfh> referenceHeader("KvoRfh", "rfh", "reference message header", true);
   static const TableItemKind<KvoTih> serverBridgeHeader(
-      "KvoTih", "tih", "transaction-server bridge header", "KVTXRN  ", true);
+      "KvoTih", "tih", "transaction-server bridge header", true);
   static const TableItemKind<KvoHih> databaseBridgeHeader(
-      "KvoHih", "hih", "transaction-database bridge header", "KVHLX   ", true);
+      "KvoHih", "hih", "transaction-database bridge header", true);
   static const TableItemKind<KvoWih> workInformationHeader(
-      "KvoWih", "wih", "work information header", "KVHWIH  ", true);
-  static const TableItemKind<KvoStr> string("KvoStr", "text", "character string", "KVSTR   ",
-                                            false);
-  static const TableItemKind<KvoBin> byteString("KvoBin", "bytes", "byte string", "        ",
-                                                false);
-  static const TableItemKind<KvoTrg> trigger("KvoTrg", "trigger", "trigger message",
-                                             "KVTRIG  ", false);
+      "KvoWih", "wih", "work information header", true);
+  static const TableItemKind<KvoStr> string("KvoStr", "text", "character string", false);
+  static const TableItemKind<KvoBin> byteString("KvoBin", "bytes", "byte string", false);
+  static const TableItemKind<KvoTrg> trigger("KvoTrg", "trigger", "trigger message", false);
   static const std::vector<const ItemKind*> kinds = {
       &deadLetterHeader, &referenceHeader, &serverBridgeHeader, &databaseBridgeHeader,
       &workInformationHeader, &string, &byteString, &trigger,
@@ -192,9 +184,9 @@ const std::vector<const ItemKind*>& itemKinds() {
   return kinds;
 }
 
-const ItemKind* itemKindForFormat(const char* format) {
+const ItemKind* itemKindOf(const KvoItm& item) {
   for (const ItemKind* kind : itemKinds()) {
-    if (std::memcmp(kind->formatName(), format, 8) == 0) {
+    if (kind->holds(item)) {
       return kind;
     }
   }

@@ -43,8 +43,6 @@ public:
   virtual const char* optionName() const = 0;
   // What the item is, in a few words: "dead-letter header".
   virtual const char* description() const = 0;
-  // The 8-character format name under which the message names the item.
-  virtual const char* formatName() const = 0;
   // Headers go in front of other data; anything else is the application data,
   // the last item of a chain.
   virtual bool isHeader() const = 0;
@@ -59,17 +57,19 @@ public:
   virtual bool write(KvoMsg& message, const std::vector<Setting>& settings, Problem& error,
                      std::vector<Problem>& warnings) const = 0;
 
-  // Reads the item at the message's data pointer. On success fields holds
-  // every field of the table; on failure codes holds the item's codes and the
-  // message is as the library's failed read leaves it, or, when the item was
-  // read but a field's value could not be built, the codes of that value.
-  virtual bool read(KvoMsg& message, std::vector<ShownField>& fields, KvoErr& codes) const = 0;
+  // Whether item is of this class.
+  virtual bool holds(const KvoItm& item) const = 0;
+  // Every field of the table, read from an item of this class (see holds).
+  // False with codes set when a field's value could not be built; fields then
+  // holds those read before it.
+  virtual bool readItemFields(const KvoItm& item, std::vector<ShownField>& fields,
+                              KvoErr& codes) const = 0;
 };
 
 // Every item class, headers first.
 const std::vector<const ItemKind*>& itemKinds();
-// The class whose format name the 8 characters equal; null for none.
-const ItemKind* itemKindForFormat(const char* format);
+// The class of an item that the library read; null for none of them.
+const ItemKind* itemKindOf(const KvoItm& item);
 const ItemKind* itemKindForOption(const std::string& optionName);
 
 // Applies settings to an item through its field table, as ItemKind::write

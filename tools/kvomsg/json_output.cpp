@@ -91,9 +91,9 @@ public:
       json_.key("reasonCode");
       json_.integer(failure->codes.reasonCode());
       json_.key("reasonName");
-      json_.string(reasonName(failure->codes.reasonCode()));
+      json_.string(kvoReasonName(failure->codes.reasonCode()));
       json_.key("explanation");
-      json_.string(reasonExplanation(failure->codes.reasonCode()));
+      json_.string(kvoReasonText(failure->codes.reasonCode()));
       json_.endObject();
     }
     json_.endObject();

@@ -8,13 +8,16 @@
 #include <memory>
 #include <random>
 
+#include <kvoi/kvomsgbytes.hpp>
+
 #include "reasons.hpp"
 
 namespace kvomsg_tool {
 
 namespace {
 
-constexpr std::uint64_t kMaxDataLength = 0xFFFFFFFFu;
+// The bytes that KvoMsgBytes takes at the most.
+constexpr std::uint64_t kMaxFileLength = 0xFFFFFFFFu;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -25,35 +28,43 @@ std::string systemReason(const std::string& path) { return path + ": " + std::st
 
 } // namespace
 
-std::vector<unsigned char> messageFileBytes(const KvoMsg& message) {
-  const auto* descriptor = reinterpret_cast<const unsigned char*>(message.KVMD());
-  std::vector<unsigned char> bytes(descriptor, descriptor + kDescriptorLength);
-  const auto* data = reinterpret_cast<const unsigned char*>(message.bufferPointer());
-  if (data != nullptr) {
-    bytes.insert(bytes.end(), data, data + message.messageLength());
+bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes,
+                      std::string& why) {
+  KvoMsgBytes file;
+  if (!file.write(message)) {
+    why = "the message's bytes cannot be made: " + describeCodes(file);
+    return false;
   }
-  return bytes;
+  const auto* begin = reinterpret_cast<const unsigned char*>(file.bytes());
+  bytes.assign(begin, begin + file.length());
+  return true;
 }
 
 bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message,
                  std::string& why) {
-  if (size < kDescriptorLength) {
-    why = "the file holds " + std::to_string(size) + " bytes, fewer than the " +
-          std::to_string(kDescriptorLength) + " of a message descriptor";
-    return false;
-  }
-  const std::uint64_t dataLength = std::uint64_t(size) - kDescriptorLength;
-  if (dataLength > kMaxDataLength) {
+  if (std::uint64_t(size) > kMaxFileLength) {
     why = "the message data are longer than a message can hold";
     return false;
   }
-  std::memcpy(message.KVMD(), bytes, kDescriptorLength);
-  const auto* data = reinterpret_cast<const char*>(bytes + kDescriptorLength);
-  if (!message.write(static_cast<unsigned>(dataLength), data) || !message.setDataOffset(0)) {
-    why = "the message cannot take the data: " + describeCodes(message);
-    return false;
+  KvoMsgBytes file;
+  if (file.read(reinterpret_cast<const char*>(bytes), static_cast<unsigned>(size), message)) {
+    return true;
   }
-  return true;
+  message.takeCodes(file);
+  switch (file.reasonCode()) {
+  case KVRC_INSUFFICIENT_DATA:
+    why = "the file holds " + std::to_string(size) + " bytes, fewer than the " +
+          std::to_string(kDescriptorLength) + " of a message descriptor";
+    break;
+  case KVRC_STRUCTURE_ID_MISMATCH:
+  case KVRC_VERSION_NOT_SUPPORTED:
+    why = "the file does not start with a message descriptor: " + describeCodes(file);
+    break;
+  default:
+    why = "the message cannot take the data: " + describeCodes(file);
+    break;
+  }
+  return false;
 }
 
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why) {

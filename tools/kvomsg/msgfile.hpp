@@ -14,14 +14,17 @@ namespace kvomsg_tool {
 
 constexpr std::size_t kDescriptorLength = sizeof(KVMD);
 
-// The file's bytes for the message: its descriptor and all of its data, from
-// the start of the buffer to the message length.
-std::vector<unsigned char> messageFileBytes(const KvoMsg& message);
+// The file's bytes for the message, as KvoMsgBytes writes them: its
+// descriptor and all of its data, from the start of the buffer to the message
+// length. False with the reason in why when they cannot be made.
+bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes, std::string& why);
 
-// Fills an empty message from a file's bytes: the descriptor, then the data
-// with the data pointer at 0. False with the reason in why when the bytes are
-// fewer than a descriptor, the data are longer than a message can hold, or the
-// message cannot take them.
+// Fills a message from a file's bytes as KvoMsgBytes reads them: the
+// descriptor, then a copy of the data with the data pointer at 0. False with
+// the reason in why when the bytes are fewer than a descriptor or do not start
+// with one, the data are longer than a message can hold, or the message cannot
+// take them; the message is then as it was, except that it carries the codes
+// of the failure.
 bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why);
 
 // Whole-file reads and writes; false with the system's reason in why.

@@ -7,12 +7,8 @@
 
 namespace kvomsg_tool {
 
-// The KVRC_* name of a reason code; "KVRC_UNKNOWN" for a code the library
-// does not set.
-const char* reasonName(long reason);
-// What the reason code means, in one line.
-const char* reasonExplanation(long reason);
-// "reason 6114 KVRC_INSUFFICIENT_DATA (completion 2): <explanation>"
+// "reason 6114 KVRC_INSUFFICIENT_DATA (completion 2): <explanation>", with the
+// library's name and explanation of the code.
 std::string describeCodes(const KvoErr& codes);
 
 } // namespace kvomsg_tool

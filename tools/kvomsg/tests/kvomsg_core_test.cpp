@@ -19,12 +19,19 @@
 namespace kvomsg_tool {
 namespace {
 
+std::vector<unsigned char> fileBytes(const KvoMsg& message) {
+  std::vector<unsigned char> bytes;
+  std::string why;
+  EXPECT_TRUE(messageFileBytes(message, bytes, why)) << why;
+  return bytes;
+}
+
 std::vector<unsigned char> demoBytes() {
   Message message;
   Problem error;
   std::vector<Problem> warnings;
   EXPECT_TRUE(buildMessage(demoRequest(), message, error, warnings)) << error.text;
-  return messageFileBytes(message);
+  return fileBytes(message);
 }
 
 std::string shown(const ChainReport& report) {
@@ -52,12 +59,12 @@ TEST(KvomsgStorage, BuildFailsWithOutOfStorageOrWritesTheSameBytes) {
     EXPECT_TRUE(warnings.empty()) << "allocation " << n << ": " << warnings.front().text;
     if (!failed) {
       EXPECT_TRUE(built) << error.text;
-      EXPECT_EQ(messageFileBytes(message), expected);
+      EXPECT_EQ(fileBytes(message), expected);
       break;
     }
     ++failures;
     if (built) {
-      EXPECT_EQ(messageFileBytes(message), expected) << "allocation " << n;
+      EXPECT_EQ(fileBytes(message), expected) << "allocation " << n;
     } else {
       EXPECT_EQ(error.codes.reasonCode(), KVRC_OUT_OF_STORAGE)
           << "allocation " << n << ": " << error.text;
