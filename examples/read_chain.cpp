@@ -1,11 +1,11 @@
 // Reads a chain of headers from received data, as a program does that takes
-// messages off a dead-letter queue: it looks at the format that the message
-// names, reads the item of that format, and goes on with the format that the
-// item names in turn, until it reaches the application data.
+// messages off a dead-letter queue. The chain reader looks at the format that
+// the message names, reads the item of that format, and goes on with the
+// format that the item names in turn, until it reaches the application data;
+// the program looks at each item as it comes.
 #include <kvoi/kvoi.hpp>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -26,51 +26,36 @@ bool receive(KvoMsg& received) {
   reference.setDestinationName("/inbox/report.txt");
   KvoDlh deadLetter;
   deadLetter.setDestinationQueueName("REPORTS.IN");
-  if (!received.writeItem(text) || !received.writeItem(reference) ||
-      !received.writeItem(deadLetter)) {
-    return false;
-  }
-  // Received data are read from their start.
-  return received.setDataOffset(0);
+  // Writing leaves the data pointer behind the last item; the chain reader
+  // below starts where it is told, at the start of the data.
+  return received.writeItem(text) && received.writeItem(reference) &&
+         received.writeItem(deadLetter);
 }
 
-bool failed(const char* item, const KvoMsg& message) {
-  std::printf("the %s at data offset %u cannot be read: completion %ld, reason %ld\n", item,
-              message.dataOffset(), message.completionCode(), message.reasonCode());
-  return false;
-}
-
-// Reads every item from the data pointer on; false at the first that fails.
+// Reads every item from the start of the data; false at the first that fails.
 bool readAll(KvoMsg& message) {
-  for (;;) {
-    if (message.formatIs("KVDEAD  ")) {
-      KvoDlh header;
-      if (!message.readItem(header)) {
-        return failed("dead-letter header", message);
-      }
-      const KvoStr queue = header.destinationQueueName();
+  KvoChain chain(0);
+  while (chain.next(message)) {
+    if (const KvoDlh* header = chain.itemAs<KvoDlh>()) {
+      const KvoStr queue = header->destinationQueueName();
       std::printf("dead-letter header: it was going to %s\n", textOf(queue));
-    } else if (message.formatIs("KVHREF  ")) {
-      KvoRfh header;
-      if (!message.readItem(header)) {
-        return failed("reference message header", message);
-      }
-      const KvoStr source = header.sourceName();
-      const KvoStr destination = header.destinationName();
+    } else if (const KvoRfh* header = chain.itemAs<KvoRfh>()) {
+      const KvoStr source = header->sourceName();
+      const KvoStr destination = header->destinationName();
       std::printf("reference message header: %s to %s\n", textOf(source), textOf(destination));
-    } else if (message.formatIs("KVSTR   ")) {
-      KvoStr text;
-      if (!message.readItem(text)) {
-        return failed("string", message);
-      }
-      std::printf("application data: \"%s\"\n", textOf(text));
-      return true;
+    } else if (const KvoStr* text = chain.itemAs<KvoStr>()) {
+      std::printf("application data: \"%s\"\n", textOf(*text));
     } else {
-      const KvoStr format = message.format();
-      std::printf("data of format \"%s\", which this program does not read\n", textOf(format));
-      return true;
+      std::printf("%u bytes of format \"%s\", which this program does not read\n", chain.length(),
+                  chain.format());
     }
   }
+  if (chain.failed()) {
+    std::printf("the item at data offset %u cannot be read: %s (%s)\n", chain.offset(),
+                kvoReasonName(chain.reasonCode()), kvoReasonText(chain.reasonCode()));
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -78,7 +63,7 @@ bool readAll(KvoMsg& message) {
 int main() {
   KvoMsg received;
   if (!receive(received)) {
-    std::printf("building the message failed: reason %ld\n", received.reasonCode());
+    std::printf("building the message failed: %s\n", kvoReasonName(received.reasonCode()));
     return 1;
   }
   if (!readAll(received)) {

@@ -1,6 +1,8 @@
 // Writes the seed corpus of the fuzz targets: one file per valid message of
 // every item and of chains of headers, in the input layout of fuzz_input.hpp,
-// built with the library itself. Usage: corpus_generator DIRECTORY
+// and a few whole messages as their bytes (message-*: the descriptor, then the
+// data, as KvoMsgBytes writes them), built with the library itself.
+// Usage: corpus_generator DIRECTORY
 //
 // The committed seeds in fuzz/corpus/seeds are this program's output; run it
 // again into that directory when an item's wire format changes.
@@ -201,15 +203,15 @@ void headers() {
   seedFromStart("dlh-trg", message);
 }
 
-// Every header class in one chain, the outermost read first.
-void chains() {
-  KvoMsg message;
+// Every header class in one chain over a string in another encoding and
+// character set, the outermost read first.
+void writeEveryHeader(KvoMsg& message, long bridgeVersion) {
   KvoStr string = applicationText();
   write(message, string, "string");
   message.setEncoding(273);
   message.setCharacterSet(850);
   KvoDlh dlh = deadLetter();
-  KvoTih tih = bridgeHeader(2);
+  KvoTih tih = bridgeHeader(bridgeVersion);
   KvoHih hih = databaseHeader();
   KvoWih wih = workHeader();
   KvoRfh rfh = referenceHeader(true);
@@ -218,6 +220,11 @@ void chains() {
   write(message, hih, "database header");
   write(message, wih, "work header");
   write(message, rfh, "reference header");
+}
+
+void chains() {
+  KvoMsg message;
+  writeEveryHeader(message, 2);
   seedFromStart("chain-all", message);
   seedFromStart("chain-all-application-buffer", message, kvoi_fuzz::kApplicationBuffer);
   seedFromStart("chain-all-reader-state", message, 0,
@@ -280,6 +287,44 @@ void unusualReference() {
   seedFromStart("rfh-texts-in-fixed-part", crafted);
 }
 
+// Whole messages as their bytes, descriptor first.
+void saveBytes(const std::string& name, const KvoMsg& message) {
+  KvoMsgBytes bytes;
+  if (!bytes.write(message)) {
+    fail("cannot make the bytes of " + name);
+    return;
+  }
+  std::ofstream out(directory + "/" + name, std::ios::binary);
+  out.write(bytes.bytes(), bytes.length());
+  if (!out) {
+    fail("cannot write " + name);
+  }
+}
+
+void messageBytes() {
+  saveBytes("message-empty", KvoMsg());
+
+  KvoMsg message;
+  writeEveryHeader(message, 1);
+  message.setUserId("orders");
+  message.setPutDate("20261222");
+  saveBytes("message-chain-all", message);
+
+  KvoMsg::setVersionSupported(1);
+  KvoMsg triggered;
+  KvoMsg::setVersionSupported(2);
+  KvoTrg item = trigger();
+  write(triggered, item, "trigger");
+  KvoDlh header = deadLetter();
+  write(triggered, header, "dead-letter header");
+  saveBytes("message-version-1-dlh-trg", triggered);
+
+  KvoMsg plain;
+  KvoBin bytes = applicationBytes();
+  write(plain, bytes, "bytes");
+  saveBytes("message-bin", plain);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -292,5 +337,6 @@ int main(int argc, char** argv) {
   headers();
   chains();
   unusualReference();
+  messageBytes();
   return failures == 0 ? 0 : 1;
 }

@@ -54,4 +54,8 @@ bool readChecked(KvoMsg& message, KvoBin& item, const Input& input) {
   return readCheckedAs(message, item, input);
 }
 
+void checkChainRead(const BeforeRead& before, const KvoMsg& message, KvoBin& item, bool read) {
+  checkChainReadAs(before, message, item, read);
+}
+
 } // namespace kvoi_fuzz

@@ -45,4 +45,8 @@ bool readChecked(KvoMsg& message, KvoHih& item, const Input& input) {
   return readCheckedAs(message, item, input);
 }
 
+void checkChainRead(const BeforeRead& before, const KvoMsg& message, KvoHih& item, bool read) {
+  checkChainReadAs(before, message, item, read);
+}
+
 } // namespace kvoi_fuzz

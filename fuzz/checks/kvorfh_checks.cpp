@@ -131,4 +131,8 @@ bool readChecked(KvoMsg& message, KvoRfh& item, const Input& input) {
   return readCheckedAs(message, item, input);
 }
 
+void checkChainRead(const BeforeRead& before, const KvoMsg& message, KvoRfh& item, bool read) {
+  checkChainReadAs(before, message, item, read);
+}
+
 } // namespace kvoi_fuzz

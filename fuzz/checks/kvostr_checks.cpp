@@ -46,4 +46,8 @@ bool readChecked(KvoMsg& message, KvoStr& item, const Input& input) {
   return readCheckedAs(message, item, input);
 }
 
+void checkChainRead(const BeforeRead& before, const KvoMsg& message, KvoStr& item, bool read) {
+  checkChainReadAs(before, message, item, read);
+}
+
 } // namespace kvoi_fuzz

@@ -90,4 +90,8 @@ bool readChecked(KvoMsg& message, KvoTrg& item, const Input& input) {
   return readCheckedAs(message, item, input);
 }
 
+void checkChainRead(const BeforeRead& before, const KvoMsg& message, KvoTrg& item, bool read) {
+  checkChainReadAs(before, message, item, read);
+}
+
 } // namespace kvoi_fuzz

@@ -15,6 +15,9 @@ bool Position::operator==(const Position& other) const {
          characterSet == other.characterSet;
 }
 
+BeforeRead::BeforeRead(const KvoMsg& message)
+    : at(message), wire(message.dataPointer(), message.dataLength()) {}
+
 bool passesHeaderChecks(const Position& at, const unsigned char* data, unsigned available,
                         const char* structureId, const char* format, long& reason) {
   if (available < 4 || std::memcmp(data, structureId, 4) != 0) {

@@ -9,8 +9,8 @@
 //   exercise(item, wire, length)   every getter, against the bytes read,
 //   roundTrip(item, wire, length)  written again and read back,
 // deriving from DataItemKind or HeaderKind for the description and the
-// shared parts of a header's round trip, and defines its readChecked()
-// overload with readCheckedAs().
+// shared parts of a header's round trip, and defines its readChecked() and
+// checkChainRead() overloads with readCheckedAs() and checkChainReadAs().
 
 #include <cstdint>
 #include <string>
@@ -22,17 +22,6 @@
 #include "value_checks.hpp"
 
 namespace kvoi_fuzz {
-
-// Where a message stands and how it describes its data.
-struct Position {
-  explicit Position(const KvoMsg& message);
-  bool operator==(const Position& other) const;
-  unsigned offset;
-  unsigned messageLength;
-  std::string format;
-  long encoding;
-  long characterSet;
-};
 
 // What reading an item from given bytes must give: success with the number
 // of bytes it takes, or failure with the reason.
@@ -56,20 +45,14 @@ Outcome fixedHeaderOutcome(const Position& at, const unsigned char* data, unsign
 template <class Item>
 struct Kind;
 
+// Checks a read of item, made by KvoMsg::readItem with the result read,
+// against Kind<Item>'s model of the data as they stood before; the item held
+// the codes priorCompletion and priorReason before the read.
 template <class Item>
-bool readCheckedAs(KvoMsg& message, Item& item, const Input& input) {
-  Kind<Item>::prepare(item, input);
+void checkReadOutcome(const BeforeRead& before, long priorCompletion, long priorReason,
+                      const KvoMsg& message, Item& item, bool read) {
+  const Outcome expected = Kind<Item>::outcome(before.at, before.data(), before.available());
   const KvoItm& asItem = item;
-  const long priorCompletion = asItem.completionCode();
-  const long priorReason = asItem.reasonCode();
-  const Position before(message);
-  const unsigned available = message.dataLength();
-  const std::string wire(message.dataPointer(), available);
-  const unsigned char* data = reinterpret_cast<const unsigned char*>(wire.data());
-  const Outcome expected = Kind<Item>::outcome(before, data, available);
-
-  const bool read = message.readItem(item);
-
   checkMessage(message);
   checkCodes(asItem);
   KVOI_FUZZ_CHECK(sameCodes(message, asItem));
@@ -77,17 +60,35 @@ bool readCheckedAs(KvoMsg& message, Item& item, const Input& input) {
   KVOI_FUZZ_CHECK(read == expected.succeeds);
   if (!read) {
     KVOI_FUZZ_CHECK(asItem.completionCode() == KVCC_FAILED);
-    KVOI_FUZZ_CHECK(Position(message) == before);
-    return false;
+    KVOI_FUZZ_CHECK(Position(message) == before.at);
+    return;
   }
   KVOI_FUZZ_CHECK(asItem.completionCode() == priorCompletion);
-  KVOI_FUZZ_CHECK(asItem.reasonCode() == priorReason);
-  KVOI_FUZZ_CHECK(message.messageLength() == before.messageLength);
-  KVOI_FUZZ_CHECK_EQ(message.dataOffset(), before.offset + expected.consumed);
-  Kind<Item>::checkDescription(item, message, before);
-  Kind<Item>::exercise(item, data, static_cast<unsigned>(expected.consumed));
-  Kind<Item>::roundTrip(item, data, static_cast<unsigned>(expected.consumed));
-  return true;
+  KVOI_FUZZ_CHECK(message.messageLength() == before.at.messageLength);
+  KVOI_FUZZ_CHECK_EQ(message.dataOffset(), before.at.offset + expected.consumed);
+  Kind<Item>::checkDescription(item, message, before.at);
+  Kind<Item>::exercise(item, before.data(), static_cast<unsigned>(expected.consumed));
+  Kind<Item>::roundTrip(item, before.data(), static_cast<unsigned>(expected.consumed));
+}
+
+template <class Item>
+bool readCheckedAs(KvoMsg& message, Item& item, const Input& input) {
+  Kind<Item>::prepare(item, input);
+  const KvoItm& asItem = item;
+  const long priorCompletion = asItem.completionCode();
+  const long priorReason = asItem.reasonCode();
+  const BeforeRead before(message);
+  const bool read = message.readItem(item);
+  checkReadOutcome(before, priorCompletion, priorReason, message, item, read);
+  return read;
+}
+
+// A read by the chain reader, with a new item: the class must be the one of
+// the format that the message named.
+template <class Item>
+void checkChainReadAs(const BeforeRead& before, const KvoMsg& message, Item& item, bool read) {
+  KVOI_FUZZ_CHECK(before.at.format == Kind<Item>::kFormat);
+  checkReadOutcome(before, KVCC_OK, KVRC_NONE, message, item, read);
 }
 
 // Data items leave the description alone.

@@ -69,7 +69,8 @@ public:
   // for an item that failed).
   unsigned offset() const { return offset_; }
   unsigned length() const { return length_; }
-  // The 8-character format under which the item was read, NUL terminated.
+  // The 8 characters of the format under which the item was read, followed
+  // by a NUL (a format that holds a NUL itself reads shorter as a text).
   const char* format() const { return format_; }
   // False when no class of the library reads that format.
   bool formatKnown() const { return formatKnown_; }

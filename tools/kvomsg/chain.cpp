@@ -35,7 +35,7 @@ ChainReport readChain(Message& message) {
   KvoChain chain(message.dataOffset());
   while (chain.next(message)) {
     ShownItem item;
-    item.format = chain.format();
+    item.format.assign(chain.format(), 8);
     item.offset = chain.offset();
     item.length = chain.length();
     if (!chain.formatKnown()) {
@@ -55,7 +55,7 @@ ChainReport readChain(Message& message) {
   if (chain.failed()) {
     report.failed = true;
     report.failure.kind = chain.item() != nullptr ? itemKindOf(*chain.item()) : nullptr;
-    report.failure.format = chain.format();
+    report.failure.format.assign(chain.format(), 8);
     report.failure.offset = chain.offset();
     report.failure.codes = chain;
   }
