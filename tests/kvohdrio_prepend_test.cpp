@@ -1,7 +1,9 @@
 // The prepend of kvoWriteHeader against the straightforward one it replaced:
 // both run on the same table of buffer states and must leave every observable
-// equal. The fast one moves the data once; the reference sets a full copy of
-// the data aside, clears the message and writes the header and the copy.
+// equal, the buffer length included. The fast one moves the data once into
+// one allocation; the reference asks for room for the header behind the data
+// pointer, sets a full copy of the data aside, clears the message and writes
+// the header and the copy, growing the buffer at each write that needs it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include <kvoi/kvocac.hpp>
@@ -16,7 +19,11 @@
 #include <kvoi/kvofield.hpp>
 #include <kvoi/kvohdr.hpp>
 #include <kvoi/kvohdrio.hpp>
+#include <kvoi/kvohih.hpp>
 #include <kvoi/kvomsg.hpp>
+#include <kvoi/kvorfh.hpp>
+#include <kvoi/kvotih.hpp>
+#include <kvoi/kvowih.hpp>
 
 #include "support/test_header.hpp"
 
@@ -32,9 +39,11 @@ constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
 using kvoi_test::text;
 
 // The straightforward prepend, built on the public buffer and message
-// operations only: room for the header and all of the data, a full copy of
-// the data set aside, the descriptions handed over, the message cleared, the
-// pieces written and the copy written back behind them.
+// operations only: an application buffer refused at once when it cannot
+// hold the header and all of the data, room for the header behind the data
+// pointer, a full copy of the data set aside, the descriptions handed over,
+// the message cleared, the pieces written and the copy written back behind
+// them, which grows an automatic buffer a second time where it must.
 bool referenceWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
                           std::initializer_list<KvoHdrPiece> pieces) {
   std::uint64_t headerLength = 0;
@@ -47,13 +56,19 @@ bool referenceWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
                     message.automaticBuffer() ? KVRC_OUT_OF_STORAGE : KVRC_BUFFER_TOO_SMALL);
     return false;
   }
-  if (!message.moreBytes(static_cast<unsigned>(total - message.dataOffset()))) {
+  if (!message.automaticBuffer() &&
+      !message.moreBytes(static_cast<unsigned>(total - message.dataOffset()))) {
+    header.takeCodes(message);
+    return false;
+  }
+  if (!message.moreBytes(static_cast<unsigned>(headerLength))) {
     header.takeCodes(message);
     return false;
   }
   const KvoCac saved(message);
   if (saved.messageLength() != message.messageLength()) {
-    header.setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    message.setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    header.takeCodes(message);
     return false;
   }
   header.setEncoding(message.encoding());
@@ -157,14 +172,15 @@ public:
 enum class Room {
   none,  // no buffer at all
   full,  // exactly M: the message data fills it
-  slack, // L + M + slack
+  slack, // L + M + extent
+  given, // extent, whatever the header
 };
 
 struct BufferState {
   const char* name;
   bool application;
   Room room;
-  int slack;
+  int extent;
   unsigned dataLength;
   unsigned dataOffset;
   bool priorWarning; // the message already holds a warning
@@ -185,6 +201,14 @@ const BufferState kStates[] = {
     {"application buffer full of data", true, Room::full, 0, 100, 0, false},
     {"empty application buffer, the header exactly", true, Room::slack, 0, 0, 0, false},
     {"empty application buffer too small for the header", true, Room::slack, -1, 0, 0, false},
+    // Forwarding a message just read: room for the header behind the data
+    // pointer grows the buffer, and the data behind the header grows it again.
+    {"7 bytes in 7, pointer at the start", false, Room::full, 0, 7, 0, false},
+    {"7 bytes in 7, pointer at 3", false, Room::full, 0, 7, 3, false},
+    {"50 bytes in 100, pointer at the start", false, Room::given, 100, 50, 0, false},
+    {"300 bytes in 320, pointer at 200", false, Room::given, 320, 300, 200, false},
+    {"7 bytes in an application buffer of 7", true, Room::full, 0, 7, 0, false},
+    {"50 bytes in an application buffer of 100", true, Room::given, 100, 50, 0, false},
 };
 
 // Storage refused where the buffer must grow; where it has room the fast
@@ -209,10 +233,12 @@ unsigned bufferLengthOf(const BufferState& state, unsigned headerLength) {
     return 0;
   case Room::full:
     return state.dataLength;
+  case Room::given:
+    return static_cast<unsigned>(state.extent);
   case Room::slack:
     break;
   }
-  return static_cast<unsigned>(static_cast<long>(headerLength + state.dataLength) + state.slack);
+  return static_cast<unsigned>(static_cast<long>(headerLength + state.dataLength) + state.extent);
 }
 
 // The message of a state, with an application buffer in storage when the
@@ -361,7 +387,11 @@ void compareOn(const BufferState& state, long failAllocation) {
     PieceHeader fast(Algorithm::fast, "", PieceHeader::Tail::brokenPiece);
     PieceHeader reference(Algorithm::reference, "", PieceHeader::Tail::brokenPiece);
     const Observed observed = prependWith(fast, fast.length(), false, state);
-    expectSame(observed, prependWith(reference, reference.length(), false, state));
+    Observed expected = prependWith(reference, reference.length(), false, state);
+    // The fast prepend has grown the buffer for the data too before the
+    // broken piece is reached; the reference never gets to the data's write.
+    expected.bufferLength = observed.bufferLength;
+    expectSame(observed, expected);
     if (observed.result == false && observed.messageReason == KVRC_NULL_POINTER) {
       EXPECT_EQ(observed.messageLength, sizeof(PieceRecord));
     }
@@ -403,6 +433,97 @@ TEST(KvoHdrIoPrepend, TableCoversSuccessFailureGrowthAndMoving) {
     }
   }
   EXPECT_TRUE(succeeded && refused && grew && doubled && exact);
+}
+
+// The buffer length after each header class goes in front of a message:
+// room for the header behind the data pointer first, then the data behind
+// the header, each growing an automatic buffer to twice its length when that
+// is more than needed, else to what is needed. An application buffer never
+// grows; one that cannot hold header and data refuses with 6113 and keeps the
+// message as it was (0 below).
+std::unique_ptr<KvoHdr> newHeader(int index) {
+  switch (index) {
+  case 0:
+    return std::unique_ptr<KvoHdr>(new KvoDlh);
+  case 1:
+    return std::unique_ptr<KvoHdr>(new KvoTih);
+  case 2:
+    return std::unique_ptr<KvoHdr>(new KvoHih);
+  case 3:
+    return std::unique_ptr<KvoHdr>(new KvoWih);
+  default: {
+    // 108 bytes and two short texts: 113 bytes on the wire.
+    std::unique_ptr<KvoRfh> reference(new KvoRfh);
+    reference->setSourceName("ab");
+    reference->setDestinationName("cde");
+    return std::unique_ptr<KvoHdr>(reference.release());
+  }
+  }
+}
+const char* const kHeaderNames[] = {"KvoDlh (172)", "KvoTih (180)", "KvoHih (84)", "KvoWih (120)",
+                                    "KvoRfh (113)"};
+
+struct GrowthCase {
+  const char* name;
+  bool application;
+  unsigned bufferLength;
+  unsigned dataLength;
+  unsigned dataOffset;
+  unsigned expected[5]; // KvoDlh, KvoTih, KvoHih, KvoWih, KvoRfh; 0: refused
+};
+
+const GrowthCase kGrowth[] = {
+    {"7 bytes in 7, pointer at the start", false, 7, 7, 0, {344, 360, 168, 240, 226}},
+    {"7 bytes in 7, pointer at 3", false, 7, 7, 3, {350, 366, 174, 246, 232}},
+    {"7 bytes in 7, pointer at the end", false, 7, 7, 7, {179, 187, 91, 127, 120}},
+    {"6 bytes in 6, pointer at the start", false, 6, 6, 0, {344, 360, 168, 240, 226}},
+    {"50 bytes in 100, pointer at the start", false, 100, 50, 0, {400, 400, 200, 200, 200}},
+    {"50 bytes in 200: room for the header, not the data", false, 200, 50, 0,
+     {400, 400, 200, 200, 200}},
+    {"7 bytes in an application buffer of 7", true, 7, 7, 0, {0, 0, 0, 0, 0}},
+    {"50 bytes in an application buffer of 100", true, 100, 50, 0, {0, 0, 0, 0, 0}},
+    {"50 bytes in an application buffer of 200", true, 200, 50, 0, {0, 0, 200, 200, 200}},
+    {"50 bytes in an application buffer of 400", true, 400, 50, 30, {400, 400, 400, 400, 400}},
+};
+
+TEST(KvoHdrIoPrepend, BufferLengthIsWhatBothGrowthStepsReach) {
+  for (const GrowthCase& c : kGrowth) {
+    for (int index = 0; index < 5; ++index) {
+      SCOPED_TRACE(kHeaderNames[index]);
+      SCOPED_TRACE(c.name);
+      const std::string data = pattern(c.dataLength);
+      std::string storage(c.bufferLength, '\xEE');
+      KvoMsg message;
+      if (c.application) {
+        ASSERT_TRUE(message.useEmptyBuffer(&storage[0], c.bufferLength));
+      } else {
+        ASSERT_TRUE(message.resizeBuffer(c.bufferLength));
+      }
+      ASSERT_TRUE(message.write(c.dataLength, data.data()));
+      ASSERT_TRUE(message.setDataOffset(c.dataOffset));
+      ASSERT_TRUE(message.setFormat("MYDATA  "));
+      const std::unique_ptr<KvoHdr> header = newHeader(index);
+      const unsigned expected = c.expected[index];
+
+      const bool written = message.writeItem(*header);
+      EXPECT_EQ(written, expected != 0);
+      if (expected == 0) {
+        EXPECT_TRUE(kvoi_test::hasCodes(*header, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
+        EXPECT_EQ(message.bufferLength(), c.bufferLength);
+        EXPECT_EQ(messageBytes(message), data);
+        EXPECT_EQ(message.dataOffset(), c.dataOffset);
+        EXPECT_TRUE(message.formatIs("MYDATA  "));
+        continue;
+      }
+      EXPECT_EQ(message.bufferLength(), expected);
+      EXPECT_EQ(message.automaticBuffer(), !c.application);
+      EXPECT_EQ(message.bufferPointer() == storage.data(), c.application);
+      const unsigned headerLength = message.messageLength() - c.dataLength;
+      EXPECT_EQ(messageBytes(message).substr(headerLength), data);
+      EXPECT_EQ(message.dataOffset(), message.messageLength());
+      EXPECT_EQ(text(header->format()), "MYDATA  ");
+    }
+  }
 }
 
 struct AllocationCase {

@@ -16,6 +16,21 @@ unsigned grownLength(unsigned bufferLength, std::uint64_t need) {
   const std::uint64_t doubled = std::uint64_t(bufferLength) * 2;
   return static_cast<unsigned>((doubled > need && doubled <= kMaxLength) ? doubled : need);
 }
+
+// The length an automatic buffer ends with when a header of headerLength
+// bytes goes in front of messageLength bytes of data (their sum, need, at
+// most kMaxLength): first moreBytes(headerLength) behind the data pointer,
+// then the write of the data behind the header, each growing as moreBytes
+// does. Reached in one allocation, the caller sees the same buffer length as
+// from the two writes.
+unsigned prependedLength(unsigned bufferLength, unsigned dataOffset, unsigned headerLength,
+                         std::uint64_t need) {
+  unsigned length = bufferLength;
+  if (headerLength > bufferLength - dataOffset) {
+    length = grownLength(bufferLength, std::uint64_t(dataOffset) + headerLength);
+  }
+  return need > length ? grownLength(length, need) : length;
+}
 } // namespace
 
 KvoCac::KvoCac(const KvoCac& other) : KvoErr() { *this = other; }
@@ -94,7 +109,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     // Growing through resizeBuffer would copy the data to the front of the new
     // buffer and then move it again; placing it behind the room at once keeps
     // a grow to one pass over the data.
-    const unsigned grown = grownLength(bufferLength_, need);
+    const unsigned grown = prependedLength(bufferLength_, dataOffset_, length, need);
     char* fresh = new (std::nothrow) char[grown];
     if (fresh == nullptr) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);

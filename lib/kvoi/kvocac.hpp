@@ -57,9 +57,11 @@ private:
   // copy, so that a header can be written in the room left at the front: the
   // message length grows by length, the data pointer goes to the buffer start,
   // and the room's bytes are undefined until written. A buffer too small for
-  // both grows as moreBytes would for the same total (to twice its length when
-  // that is more and fits in 32 bits, else to exactly the total), by one
-  // allocation that receives the data behind the room. Fails with 6113 for an
+  // both grows to the length that moreBytes(length) behind the data pointer
+  // and then the write of the data behind the room would reach (each step to
+  // twice the buffer length when that is more than needed and fits in 32
+  // bits, else to what is needed), by one allocation that receives the data
+  // behind the room. Fails with 6113 for an
   // application buffer without the room and 2071 for a total beyond 32 bits
   // or refused storage, leaving buffer, lengths and offset as they were.
   bool makeRoomInFront(const unsigned int length);

@@ -45,8 +45,11 @@ struct KvoHdrPiece {
 // codes (6113 for an application buffer, 2071 when an automatic buffer cannot
 // grow) and leaves message, data pointer and header as they were. The data is
 // moved once and never copied aside: in place when the buffer has room, else
-// into the grown buffer (one allocation, as moreBytes would grow it for the
-// header and the data together). On success the data pointer and the message
+// into the grown buffer. That takes one allocation, of the buffer length
+// that room for the header behind the data pointer and then the write of the
+// data behind it would reach, each growing as moreBytes does: with the data
+// pointer at 0, 7 bytes in a 7-byte buffer end in a buffer of twice the header
+// length. On success the data pointer and the message
 // length stand at the end of the data and the header's codes are left as
 // they were.
 KVOI_EXPORT bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
