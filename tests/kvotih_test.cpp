@@ -94,8 +94,8 @@ TEST(KvoTih, NewHeaderWritesTheDefaultVersion2Record) {
   EXPECT_EQ(header.version(), 2);
 }
 
-// A version-1 header is the first 164 bytes of the record; the data follows
-// at once. The structure length travels as it stands.
+// A version-1 header is the first 164 bytes of the record, its structure
+// length 164; the data follows at once.
 TEST(KvoTih, Version1WritesTheFirst164Bytes) {
   KvoTih header = filledHeader();
   const std::string version2 = recordOf(header);
@@ -106,8 +106,34 @@ TEST(KvoTih, Version1WritesTheFirst164Bytes) {
 
   std::string expected = version2.substr(0, kVersion1Length) + "payload";
   expected.replace(4, 4, le32(1));
+  expected.replace(8, 4, le32(kVersion1Length));
   EXPECT_EQ(messageBytes(message), expected);
-  EXPECT_EQ(messageBytes(message).substr(8, 4), le32(180));
+}
+
+// The structure length in the message is always the length written, so a
+// reader that steps over the header by it lands on the data: whatever the
+// record held (here 200, brought by pasteIn) and across version changes.
+TEST(KvoTih, StructureLengthWrittenIsTheLengthOfTheVersionWritten) {
+  KvoTih source;
+  std::string carried = recordOf(source);
+  carried.replace(8, 4, le32(200));
+  KvoMsg incoming;
+  loadMessage(incoming, carried, 0, 546, 0, "KVTXRN  ");
+  KvoTih header;
+  ASSERT_TRUE(incoming.readItem(header));
+
+  for (long version : {2L, 1L, 2L}) {
+    SCOPED_TRACE(version);
+    ASSERT_TRUE(header.setVersion(version));
+    KvoMsg message;
+    loadMessage(message, "after", 0, 546, 0, "KVSTR   ");
+    ASSERT_TRUE(message.writeItem(header));
+    const std::string bytes = messageBytes(message);
+    const std::int32_t structureLength = kvoi_test::int32At(bytes.data(), 8);
+    ASSERT_EQ(structureLength, static_cast<std::int32_t>(version == 1 ? kVersion1Length
+                                                                        : kVersion2Length));
+    EXPECT_EQ(bytes.substr(static_cast<unsigned>(structureLength)), "after");
+  }
 }
 
 TEST(KvoTih, SetVersionAcceptsOnlyTheVersionsItKnows) {

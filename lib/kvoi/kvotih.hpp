@@ -98,12 +98,14 @@ static_assert(offsetof(KVTIH, cursorPosition) == 164 &&
 //
 // The record's version decides what copyOut writes: version 1 the first 164
 // bytes, version 2 all 180; any other version fails with 6128 before anything
-// changes. The structure-length field is written as it stands. pasteIn reads
-// as many bytes as the version that the message itself carries says (164 or
-// 180), whatever the object's version was, and fails with 6128 for any other
-// version, with 6114 when fewer bytes remain than that version needs, and
-// otherwise as the shared header marshalling fails; after every failure the
-// record, the message's description and its data pointer are as they were.
+// changes. The structure-length field goes into the message as the length
+// written (164 or 180), while the record's own field keeps what it held (180
+// from construction, or what pasteIn brought). pasteIn reads as many bytes
+// as the version that the message itself carries says (164 or 180), whatever
+// the object's version was, and fails with 6128 for any other version, with
+// 6114 when fewer bytes remain than that version needs, and otherwise as the
+// shared header marshalling fails; after every failure the record, the
+// message's description and its data pointer are as they were.
 //
 // When the record's storage cannot be obtained at construction the object
 // holds none and reports 2071 with KVCC_FAILED: every operation with a result
