@@ -382,6 +382,28 @@ void chainOfHeaders(SweepRun& run) {
     assigned = message;
     return &assigned;
   });
+  // Over a message with data and a descriptor of its own, which a failed
+  // assignment must leave whole: descriptor, data and data pointer.
+  KvoMsg forwarded;
+  forwarded.setFormat("MINE    ");
+  forwarded.setEncoding(500);
+  run.step("KvoMsg own data", KVCC_FAILED, [&] {
+    forwarded.write(3, "own");
+    return &forwarded;
+  });
+  const KVMD forwardedDescriptor = *forwarded.KVMD();
+  const std::string forwardedBytes = kvoi_test::messageBytes(forwarded);
+  const unsigned forwardedOffset = forwarded.dataOffset();
+  const char* const overOwnData = "KvoMsg::operator= over own data";
+  run.step(overOwnData, KVCC_FAILED, [&] {
+    forwarded = message;
+    return &forwarded;
+  });
+  if (run.failedStep() == overOwnData) {
+    EXPECT_EQ(std::memcmp(forwarded.KVMD(), &forwardedDescriptor, sizeof(KVMD)), 0);
+    EXPECT_EQ(kvoi_test::messageBytes(forwarded), forwardedBytes);
+    EXPECT_EQ(forwarded.dataOffset(), forwardedOffset);
+  }
   std::optional<KvoTih> tihCopy;
   run.step("KvoTih(const KvoTih&)", KVCC_FAILED, [&] {
     tihCopy.emplace(*tih);
@@ -454,13 +476,14 @@ void chainOfHeaders(SweepRun& run) {
     EXPECT_EQ(text(rfhRead.destinationName()), "/incoming/4711.xml");
     EXPECT_TRUE(token == KvoBin(kToken16, sizeof kToken16));
     EXPECT_EQ(kvoi_test::messageBytes(assigned), kvoi_test::messageBytes(message));
+    EXPECT_EQ(kvoi_test::messageBytes(forwarded), kvoi_test::messageBytes(message));
     EXPECT_EQ(copy->dataLength(), 0u);
     EXPECT_EQ(text(replyTo), "ORDERS.REPLY");
     EXPECT_EQ(messageId.dataLength(), 24u);
   }
   expectSound(replyTo, "reply-to queue name", run);
   expectSound(messageId, "message identifier", run);
-  for (const KvoMsg* m : {&message, &*copy, &assigned}) {
+  for (const KvoMsg* m : {&message, &*copy, &assigned, &forwarded}) {
     expectSound(*m, "message", run);
   }
   expectSound(payload, "payload", run);

@@ -342,22 +342,77 @@ TEST(KvoMsg, AssignmentIntoAnEightByteApplicationBuffer) {
   }
 }
 
-TEST(KvoMsg, StorageFailureOfTheBufferDuringAssignment) {
+// When the target's automatic buffer cannot grow to the source's message,
+// nothing of the source arrives: a descriptor over data it does not describe
+// would be worse than no copy. Whatever codes the source carried, the target
+// ends with 2071 and everything else as it was.
+TEST(KvoMsg, AssignmentThatCannotGrowTheBufferLeavesTheWholeMessage) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
-  KvoMsg source;
-  fillEverything(source);
-  source.clearErrorCodes();
-  KvoMsg target;
-  {
-    kvoi_test::FailingAllocation fail(1);
+  const struct {
+    long completion;
+    long reason;
+  } sourceCodes[] = {{KVCC_OK, 0}, {KVCC_WARNING, KVRC_DATA_TRUNCATED},
+                     {KVCC_FAILED, KVRC_INSUFFICIENT_DATA}};
+  for (const auto& codes : sourceCodes) {
+    SCOPED_TRACE(codes.reason);
+    KvoMsg source;
+    fillEverything(source);
+    ASSERT_TRUE(source.write(40, std::string(40, 's').data()));
+    source.setCodes(codes.completion, codes.reason);
+    KvoMsg target;
+    kvoi_test::fillMessage(target, "own", "MINE    ", 500, 37);
+    ASSERT_TRUE(target.setDataOffset(1));
+    target.setCorrelationId(raw(pattern(24, 9)));
+    target.setAuxiliaryValue(5);
+    const KVMD descriptor = *target.KVMD();
+    const char* const buffer = target.bufferPointer();
+    const unsigned bufferLength = target.bufferLength();
+    {
+      kvoi_test::FailingAllocation fail(1);
+      target = source;
+      EXPECT_TRUE(kvoi_test::allocationFailed());
+    }
+    EXPECT_TRUE(hasCodes(target, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
+    EXPECT_TRUE(sameBytes(target.KVMD(), &descriptor, sizeof descriptor));
+    EXPECT_EQ(target.bufferPointer(), buffer);
+    EXPECT_EQ(target.bufferLength(), bufferLength);
+    EXPECT_EQ(messageBytes(target), "own");
+    EXPECT_EQ(target.dataOffset(), 1u);
+    EXPECT_EQ(target.auxiliaryValue(), 5);
+
+    // The message is whole: the next assignment takes everything over.
     target = source;
-    EXPECT_TRUE(kvoi_test::allocationFailed());
+    EXPECT_TRUE(hasCodes(target, codes.completion, codes.reason));
+    EXPECT_TRUE(sameBytes(target.KVMD(), source.KVMD(), sizeof(KVMD)));
+    EXPECT_EQ(messageBytes(target), messageBytes(source));
   }
-  // The buffer could not be made: a storage failure, and the target keeps
-  // the (empty) data it had.
-  EXPECT_TRUE(hasCodes(target, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
-  EXPECT_EQ(target.messageLength(), 0u);
-  EXPECT_TRUE(sameBytes(target.KVMD(), source.KVMD(), 364));
+}
+
+// Two messages over the same application storage, the source one byte
+// further on, then the other way round: the target holds the source's data
+// and descriptor, and the storage holds no mixture of the two.
+TEST(KvoMsg, AssignmentBetweenMessagesWhoseApplicationBuffersOverlap) {
+  for (bool sourceFurtherOn : {true, false}) {
+    SCOPED_TRACE(sourceFurtherOn ? "source one byte further on" : "target one byte further on");
+    std::string storage(65, '\0');
+    for (int at = 0; at < 65; ++at) {
+      storage[at] = static_cast<char>('A' + at % 26);
+    }
+    KvoMsg early, late;
+    ASSERT_TRUE(early.useFullBuffer(&storage[0], 64));
+    ASSERT_TRUE(late.useFullBuffer(&storage[1], 64));
+    KvoMsg& source = sourceFurtherOn ? late : early;
+    KvoMsg& target = sourceFurtherOn ? early : late;
+    ASSERT_TRUE(source.setFormat("KVSTR   "));
+    ASSERT_TRUE(source.setDataOffset(9));
+    const std::string expected = messageBytes(source);
+    target = source;
+    EXPECT_TRUE(hasCodes(target, KVCC_OK, 0));
+    EXPECT_EQ(messageBytes(target), expected);
+    EXPECT_EQ(target.dataOffset(), 9u);
+    EXPECT_FALSE(target.automaticBuffer());
+    EXPECT_TRUE(target.formatIs("KVSTR   "));
+  }
 }
 
 TEST(KvoMsg, WriteItemCopiesTheItemsCodesWhateverTheResult) {

@@ -54,7 +54,7 @@ KvoCac& KvoCac::operator=(const KvoCac& other) {
   // warning over a part of the source's data.
   if (bufferLength_ < other.messageLength_ && automatic_ &&
       !resizeBuffer(other.messageLength_)) {
-    return *this;
+    return false;
   }
   if (bufferLength_ < other.messageLength_) {
     setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
@@ -62,7 +62,8 @@ KvoCac& KvoCac::operator=(const KvoCac& other) {
   unsigned length = smaller(bufferLength_, other.messageLength_);
   if (length > 0) {
     if (buffer_ != nullptr && other.buffer_ != nullptr) {
-      std::memcpy(buffer_, other.buffer_, length);
+      // Two application buffers may share storage.
+      std::memmove(buffer_, other.buffer_, length);
     } else {
       length = 0;
       setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
@@ -142,14 +143,25 @@ bool KvoCac::read(const unsigned int length, char*& buffer) {
   if (!checkWritePointer(buffer, length)) {
     return false;
   }
-  std::memcpy(buffer, dataPointer(), length);
+  // The caller's storage may overlap an application buffer.
+  std::memmove(buffer, dataPointer(), length);
   dataOffset_ += length;
   return true;
 }
 
 bool KvoCac::write(const unsigned int length, const char* source) {
+  // A source inside this buffer (message data written again further on)
+  // follows the data when the buffer grows, rather than pointing into the
+  // storage that growing frees.
+  const char* const oldBuffer = buffer_;
+  const bool inside = source != nullptr && buffer_ != nullptr &&
+                      std::less_equal<const char*>()(buffer_, source) &&
+                      std::less<const char*>()(source, buffer_ + bufferLength_);
   if (!moreBytes(length)) {
     return false;
+  }
+  if (inside && buffer_ != oldBuffer) {
+    source = buffer_ + (source - oldBuffer);
   }
   if (length == 0) {
     return true;

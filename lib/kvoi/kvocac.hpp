@@ -49,6 +49,12 @@ public:
   unsigned dataOffset() const { return dataOffset_; }
   bool automaticBuffer() const { return automatic_; }
 
+protected:
+  // The assignment above; false when none of other's message data was taken
+  // over because an automatic buffer could not grow (the 2071 case), so that
+  // a derived class can leave the rest of itself as it was too.
+  bool assign(const KvoCac& other);
+
 private:
   // The header marshalling, the one user of makeRoomInFront.
   friend class KvoHdrIo;

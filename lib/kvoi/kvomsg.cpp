@@ -74,7 +74,13 @@ KvoMsg& KvoMsg::operator=(const KvoMsg& other) {
       reason = reasonCode();
     }
   };
-  KvoCac::operator=(other);
+  if (!KvoCac::assign(other)) {
+    // The buffer could not take the source's data: a message with the
+    // source's descriptor over its own data would describe it wrongly, so
+    // the whole message stays as it was, with the failure in its codes.
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return *this;
+  }
   keepWorse();
   KvoMtr::operator=(other);
   keepWorse();

@@ -88,7 +88,9 @@ public:
   // Buffer, tracker, the whole descriptor and the auxiliary value. The target
   // ends with the source's codes unless copying the buffer or the tracker gave
   // a worse completion code (2071, 6112, or 6115 into a small application
-  // buffer); on a tie the earlier codes stay.
+  // buffer); on a tie the earlier codes stay. When the automatic buffer cannot
+  // grow to the source's message, nothing is copied: descriptor, buffer, data
+  // pointer and auxiliary value stay as they were, and the codes are 2071.
   KvoMsg& operator=(const KvoMsg& other);
 
   // The descriptor version of messages constructed from now on; existing
