@@ -250,6 +250,48 @@ TEST(KvoCac, AssignmentKeepsALargerAutomaticBuffer) {
   expectState(target, 32, 3, 3);
 }
 
+// Application buffers in the same storage, one a byte further on than the
+// other: assignment either way moves the data as a whole.
+TEST(KvoCac, AssignmentBetweenOverlappingApplicationBuffers) {
+  for (bool sourceFurtherOn : {true, false}) {
+    SCOPED_TRACE(sourceFurtherOn ? "source one byte further on" : "target one byte further on");
+    char storage[17] = "0123456789abcdef";
+    KvoCac early, late;
+    ASSERT_TRUE(early.useFullBuffer(storage, 16));
+    ASSERT_TRUE(late.useFullBuffer(storage + 1, 16));
+    KvoCac& source = sourceFurtherOn ? late : early;
+    KvoCac& target = sourceFurtherOn ? early : late;
+    ASSERT_TRUE(source.setDataOffset(5));
+    const std::string expected(source.bufferPointer(), 16);
+    target = source;
+    expectCodes(target, KVCC_OK, 0);
+    expectState(target, 16, 16, 5);
+    EXPECT_EQ(messageText(target), expected);
+  }
+}
+
+// Reads and writes whose caller storage overlaps the buffer, and a write of
+// the buffer's own bytes that makes it grow.
+TEST(KvoCac, CopiesBetweenOverlappingStorage) {
+  char storage[17] = "0123456789abcdef";
+  KvoCac buffer;
+  ASSERT_TRUE(buffer.useFullBuffer(storage, 16));
+  ASSERT_TRUE(buffer.setDataOffset(1));
+  ASSERT_TRUE(buffer.write(10, storage));
+  EXPECT_EQ(std::string(storage, 16), "00123456789bcdef");
+
+  ASSERT_TRUE(buffer.setDataOffset(2));
+  char* into = storage + 3;
+  ASSERT_TRUE(buffer.read(10, into));
+  EXPECT_EQ(std::string(storage, 16), "001123456789bdef");
+  EXPECT_EQ(buffer.dataOffset(), 12u);
+
+  KvoCac automatic = withText("abcdefgh");
+  ASSERT_TRUE(automatic.write(8, automatic.bufferPointer()));
+  EXPECT_EQ(messageText(automatic), "abcdefghabcdefgh");
+  expectState(automatic, 16, 16, 16);
+}
+
 TEST(KvoCac, GrowthBeyond32BitsIsRefusedNotWrapped) {
   KvoCac buffer = withText("abc");
   EXPECT_FALSE(buffer.moreBytes(0xFFFFFFFFu));

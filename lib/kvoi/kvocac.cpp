@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -45,8 +46,13 @@ void KvoCac::freeAutomaticBuffer() {
 }
 
 KvoCac& KvoCac::operator=(const KvoCac& other) {
+  assign(other);
+  return *this;
+}
+
+bool KvoCac::assign(const KvoCac& other) {
   if (this == &other) {
-    return *this;
+    return true;
   }
   KvoErr::operator=(other);
   // An automatic buffer that cannot grow is a storage failure, not a
@@ -71,7 +77,7 @@ KvoCac& KvoCac::operator=(const KvoCac& other) {
   }
   setMessageLength(length);
   setDataOffset(other.dataOffset_);
-  return *this;
+  return true;
 }
 
 bool KvoCac::clearMessage() { return setMessageLength(0); }
@@ -173,7 +179,9 @@ bool KvoCac::write(const unsigned int length, const char* source) {
   if (!checkReadPointer(source, length) || !checkWritePointer(dataPointer(), length)) {
     return false;
   }
-  std::memcpy(dataPointer(), source, length);
+  // The source may be this very buffer, or share storage with it when it
+  // is the application's.
+  std::memmove(dataPointer(), source, length);
   dataOffset_ += length;
   if (messageLength_ < dataOffset_) {
     messageLength_ = dataOffset_;

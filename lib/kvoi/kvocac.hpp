@@ -22,7 +22,8 @@ public:
   ~KvoCac() override;
   // Copies codes, message data and data offset. A target whose application
   // buffer is too small keeps what fits and gets the warning 6115; one whose
-  // automatic buffer cannot grow keeps its own message and gets 2071.
+  // automatic buffer cannot grow keeps its own message and gets 2071. The two
+  // buffers may overlap (application buffers in the same storage).
   KvoCac& operator=(const KvoCac& other);
 
   bool clearMessage();
@@ -30,10 +31,12 @@ public:
   // Ensures room for length bytes after the data pointer.
   bool moreBytes(const unsigned int length);
   // Copies length bytes from the data pointer to where buffer points; advances.
+  // buffer may overlap this object's buffer.
   bool read(const unsigned int length, char*& buffer);
   // Copies length bytes from source to the data pointer; advances and extends
-  // the message length when writing past its end. source must not point into
-  // this object's own buffer.
+  // the message length when writing past its end. source may point into this
+  // object's own buffer (its bytes within the message data are the ones
+  // written, also when the buffer grows) or overlap an application buffer.
   bool write(const unsigned int length, const char* source);
   // Reallocates an automatic buffer to exactly length bytes, keeping what fits.
   bool resizeBuffer(const unsigned int length);
