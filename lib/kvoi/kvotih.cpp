@@ -123,15 +123,14 @@ bool KvoTih::copyOut(KvoMsg& message) {
   }
   // The bytes written carry the length of the version written, so that a
   // reader that finds the next item by the structure length finds it. The
-  // record keeps its own structure length (180, or what pasteIn brought).
-  std::int32_t structureLength;
-  kvoStore32(&structureLength, static_cast<std::int32_t>(length));
-  const char* const bytes = reinterpret_cast<const char*>(record_);
-  constexpr unsigned kRestOffset = offsetof(KVTIH, encoding);
-  return kvoWriteHeader(*this, message, KVFMT_TRANSACTION_SERVER_HEADER,
-                        {{bytes, kIdentityLength},
-                         {&structureLength, sizeof structureLength},
-                         {bytes + kRestOffset, length - kRestOffset}});
+  // record keeps its own structure length (180, or what pasteIn brought); the
+  // record goes out in one piece, which is cheaper than three.
+  const std::int32_t kept = record_->structureLength;
+  record_->structureLength = static_cast<std::int32_t>(length);
+  const bool written =
+      kvoWriteHeader(*this, message, KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
+  record_->structureLength = kept;
+  return written;
 }
 
 bool KvoTih::pasteIn(KvoMsg& message) {
