@@ -156,18 +156,20 @@ bool KvoCac::read(const unsigned int length, char*& buffer) {
 }
 
 bool KvoCac::write(const unsigned int length, const char* source) {
-  // A source inside this buffer (message data written again further on)
-  // follows the data when the buffer grows, rather than pointing into the
-  // storage that growing frees.
-  const char* const oldBuffer = buffer_;
-  const bool inside = source != nullptr && buffer_ != nullptr &&
-                      std::less_equal<const char*>()(buffer_, source) &&
-                      std::less<const char*>()(source, buffer_ + bufferLength_);
-  if (!moreBytes(length)) {
-    return false;
-  }
-  if (inside && buffer_ != oldBuffer) {
-    source = buffer_ + (source - oldBuffer);
+  if (length > bufferLength_ - dataOffset_) {
+    // A source inside this buffer (message data written again further on)
+    // follows the data when the buffer grows, rather than pointing into the
+    // storage that growing frees.
+    const char* const oldBuffer = buffer_;
+    const bool inside = source != nullptr && buffer_ != nullptr &&
+                        std::less_equal<const char*>()(buffer_, source) &&
+                        std::less<const char*>()(source, buffer_ + bufferLength_);
+    if (!moreBytes(length)) {
+      return false;
+    }
+    if (inside) {
+      source = buffer_ + (source - oldBuffer);
+    }
   }
   if (length == 0) {
     return true;
