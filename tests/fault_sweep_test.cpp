@@ -332,15 +332,20 @@ void read(SweepRun& run, const char* name, KvoMsg& message, Item& item) {
   });
 }
 
+// A string made from text as a step: a storage failure is its warning.
+void construct(SweepRun& run, const char* name, KvoStr& string, const char* text) {
+  run.step(name, KVCC_WARNING, [&] {
+    string = KvoStr(text);
+    return &string;
+  });
+}
+
 // Every header in front of a string, the message copied and assigned, then
 // the chain read back from the copy.
 void chainOfHeaders(SweepRun& run) {
   KvoMsg message;
   KvoStr payload;
-  run.step("payload", KVCC_WARNING, [&] {
-    payload = KvoStr("order 4711: 3 crates");
-    return &payload;
-  });
+  construct(run, "payload", payload, "order 4711: 3 crates");
   write(run, "write string", message, payload);
 
   KvoDlh dlh;
@@ -652,11 +657,59 @@ void optionsAndChannels(SweepRun& run) {
   expectSound(second, "exit name", run);
 }
 
+// A message saved as bytes, loaded as a copy and in place, and each walked
+// with the chain reader.
+void messageBytes(SweepRun& run) {
+  KvoMsg message;
+  KvoStr payload;
+  construct(run, "payload for bytes", payload, "order 4711");
+  KvoDlh header;
+  header.setDestinationQueueName("ORDERS.IN");
+  write(run, "write string for bytes", message, payload);
+  write(run, "write KvoDlh for bytes", message, header);
+  KvoMsgBytes saved;
+  run.step("KvoMsgBytes::write", KVCC_FAILED, [&] {
+    saved.write(message);
+    return &saved;
+  });
+  if (saved.length() == 0) {
+    return;
+  }
+  KvoMsg copy;
+  KvoMsgBytes loader;
+  run.step("KvoMsgBytes::read", KVCC_FAILED, [&] {
+    loader.read(saved.bytes(), saved.length(), copy);
+    return &loader;
+  });
+  KvoMsg inPlace;
+  EXPECT_TRUE(loader.adopt(saved.bytes(), saved.length(), inPlace));
+  for (KvoMsg* loaded : {&copy, &inPlace}) {
+    KvoChain chain(0);
+    bool more = true;
+    while (more) {
+      run.step("KvoChain::next", KVCC_FAILED, [&] {
+        more = chain.next(*loaded);
+        return &chain;
+      });
+      if (chain.item() != nullptr) {
+        expectSound(*chain.item(), "item of the chain", run);
+      }
+    }
+    expectSound(*loaded, "message from bytes", run);
+    if (run.clean()) {
+      EXPECT_FALSE(chain.failed());
+      ASSERT_NE(chain.itemAs<KvoStr>(), nullptr);
+      EXPECT_EQ(kvoi_test::text(*chain.itemAs<KvoStr>()), "order 4711");
+    }
+  }
+}
+
 void scenario(SweepRun& run) {
   strings(run);
   bytesAndTracker(run);
   chainOfHeaders(run);
   dataItems(run);
+  messageBytes(run);
   optionsAndChannels(run);
 }
 
