@@ -99,11 +99,11 @@ int runBuild(const CLI::App& command, BuildOptions& options) {
     request.data = {itemKindForOption("text"), {{"text", options.text}}};
   } else if (command.count("--bytes") > 0) {
     std::string why;
-    switch (bytesFile.open(options.bytesFile, UINT32_MAX, why)) {
+    switch (bytesFile.open(options.bytesFile, kLongestMessageFile - kDescriptorLength, why)) {
     case InputFile::Result::Opened:
       break;
     case InputFile::Result::TooLarge:
-      std::cerr << "kvomsg build: --bytes " << why << ", the longest byte string\n";
+      std::cerr << "kvomsg build: --bytes " << why << ", the most data a message file holds\n";
       return kItemFailed;
     case InputFile::Result::SystemError:
       std::cerr << "kvomsg build: --bytes " << why << "\n";

@@ -1,5 +1,6 @@
 #include "commands.hpp"
 
+#include <cstdint>
 #include <iostream>
 
 #include <kvoi/kvomsgbytes.hpp>
@@ -22,6 +23,46 @@ void printProblem(const char* command, const char* severity, const Problem& prob
   }
   std::cerr << "\n";
 }
+
+// Keeps the failure that ends a reading.
+class FailureNote : public ChainVisitor {
+public:
+  void descriptor(unsigned, const std::vector<ShownField>&) override {}
+  void item(std::size_t, const ShownItem&) override {}
+  void finish(const ReadFailure* end, std::size_t at, unsigned) override {
+    failed = end != nullptr;
+    if (failed) {
+      failure = *end;
+      number = at;
+    }
+  }
+
+  bool failed = false;
+  ReadFailure failure;
+  std::size_t number = 0;
+};
+
+// Hands everything to two visitors.
+class Tee : public ChainVisitor {
+public:
+  Tee(ChainVisitor& first, ChainVisitor& second) : first_(first), second_(second) {}
+  void descriptor(unsigned dataLength, const std::vector<ShownField>& fields) override {
+    first_.descriptor(dataLength, fields);
+    second_.descriptor(dataLength, fields);
+  }
+  void item(std::size_t number, const ShownItem& item) override {
+    first_.item(number, item);
+    second_.item(number, item);
+  }
+  void finish(const ReadFailure* failure, std::size_t number, unsigned unreadBytes) override {
+    first_.finish(failure, number, unreadBytes);
+    second_.finish(failure, number, unreadBytes);
+  }
+
+private:
+  ChainVisitor& first_;
+  ChainVisitor& second_;
+};
 
 // Writes the message file: the message's bytes, the descriptor then the
 // message data.
@@ -78,31 +119,33 @@ int showFile(const char* command, const std::string& path, bool json) {
   case InputFile::Result::Opened:
     break;
   case InputFile::Result::TooLarge:
-    std::cerr << "kvomsg " << command << ": " << why << ", the longest message file: a "
+    std::cerr << "kvomsg " << command << ": " << why << ", the longest message file (a "
               << kDescriptorLength << "-byte descriptor and "
-              << kLongestMessageFile - kDescriptorLength << " bytes of data\n";
+              << kLongestMessageFile - kDescriptorLength << " bytes of data)\n";
     return kItemFailed;
   case InputFile::Result::SystemError:
     std::cerr << "kvomsg " << command << ": " << why << "\n";
     return kFileError;
   }
   Message message;
-  if (!loadMessage(file.data(), file.size(), message, why)) {
+  if (!adoptMessage(file.data(), file.size(), message, why)) {
     std::cerr << "kvomsg " << command << ": " << displayName(path) << ": " << why << "\n";
     return message.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
   }
-  const ChainReport report = readChain(message);
-  const std::unique_ptr<ChainPrinter> printer =
+  // Each part is printed as it is read, and the failure, if any, after them.
+  FailureNote failure;
+  const std::unique_ptr<ChainVisitor> printer =
       json ? makeJsonPrinter(std::cout) : makeTextPrinter(std::cout);
-  printReport(report, *printer);
+  Tee visitor(*printer, failure);
+  readChain(message, visitor);
   std::cout.flush();
-  if (report.failed) {
-    std::cerr << "kvomsg " << command << ": " << displayName(path) << ": item "
-              << report.items.size() + 1 << " (" << report.failure.className()
-              << ") at data offset " << report.failure.offset
-              << " cannot be read: " << describeCodes(report.failure.codes) << "\n";
+  if (failure.failed) {
+    std::cerr << "kvomsg " << command << ": " << displayName(path) << ": item " << failure.number
+              << " (" << failure.failure.className() << ") at data offset "
+              << failure.failure.offset
+              << " cannot be read: " << describeCodes(failure.failure.codes) << "\n";
     // Storage that could not be had is the tool's failure, not the message's.
-    return report.failure.codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
+    return failure.failure.codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
   }
   return kSuccess;
 }

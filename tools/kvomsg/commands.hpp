@@ -26,10 +26,6 @@ enum ExitStatus {
   kToolFailed = 4,
 };
 
-// The longest message file: the descriptor and the most data that a message
-// can hold, whose lengths are 32-bit.
-constexpr std::uint64_t kLongestMessageFile = kDescriptorLength + std::uint64_t(0xFFFFFFFFu);
-
 int buildCommand(const BuildRequest& request, const std::string& outputPath);
 int showCommand(const std::string& path, bool json);
 // Writes the demo message to outputPath, or to a new temporary file when it

@@ -80,6 +80,39 @@ FieldValue bytesValue(const KvoBin& bytes) {
   return value;
 }
 
+FieldValue textView(const KvoStr& text) {
+  FieldValue value;
+  value.kind = FieldKind::Text;
+  const char* characters = text;
+  static const unsigned char kNothing = 0;
+  value.view =
+      characters == nullptr ? &kNothing : reinterpret_cast<const unsigned char*>(characters);
+  value.viewLength = characters == nullptr ? 0 : text.length();
+  return value;
+}
+
+FieldValue bytesView(const KvoBin& bytes) {
+  FieldValue value;
+  value.kind = FieldKind::Bytes;
+  static const unsigned char kNothing = 0;
+  value.view = bytes.dataLength() == 0 ? &kNothing : bytes.dataPointer();
+  value.viewLength = bytes.dataLength();
+  return value;
+}
+
+void FieldValue::own() {
+  if (view == nullptr) {
+    return;
+  }
+  if (kind == FieldKind::Text) {
+    text.assign(reinterpret_cast<const char*>(view), viewLength);
+  } else {
+    bytes.assign(view, view + viewLength);
+  }
+  view = nullptr;
+  viewLength = 0;
+}
+
 bool parseValue(FieldKind kind, const std::string& text, FieldValue& value, std::string& why) {
   value = FieldValue();
   value.kind = kind;

@@ -23,17 +23,38 @@ namespace kvomsg_tool {
 enum class FieldKind { Text, Integer, Bytes };
 
 // A field's value between the command line, the library and the output; only
-// the member of the field's kind is used.
+// the member of the field's kind is used. A text or bytes value may instead
+// be a view of storage that another object owns (the item just read), so
+// that large application data are not copied to be shown: data() and size()
+// give the text's or the bytes' content either way.
 struct FieldValue {
   FieldKind kind = FieldKind::Text;
   std::string text;
   long integer = 0;
   std::vector<unsigned char> bytes;
+  const unsigned char* view = nullptr;
+  std::size_t viewLength = 0;
+
+  const unsigned char* data() const {
+    return view != nullptr           ? view
+           : kind == FieldKind::Text ? reinterpret_cast<const unsigned char*>(text.data())
+                                     : bytes.data();
+  }
+  std::size_t size() const {
+    return view != nullptr ? viewLength : kind == FieldKind::Text ? text.size() : bytes.size();
+  }
+  // Copies what a view shows into the value itself, which then no longer
+  // depends on the object it viewed.
+  void own();
 };
 
 FieldValue textValue(const KvoStr& text);
 FieldValue integerValue(long integer);
 FieldValue bytesValue(const KvoBin& bytes);
+// Views of the text or bytes that the object holds, valid while it lives
+// unchanged.
+FieldValue textView(const KvoStr& text);
+FieldValue bytesView(const KvoBin& bytes);
 
 // The value of a field of the given kind from its command-line form: text as
 // it is, an integer in decimal within the 32 bits that records hold, bytes as

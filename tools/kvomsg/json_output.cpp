@@ -9,13 +9,13 @@ namespace {
 void writeValue(JsonWriter& json, const FieldValue& value) {
   switch (value.kind) {
   case FieldKind::Text:
-    json.string(value.text);
+    json.string(value.data(), value.size());
     return;
   case FieldKind::Integer:
     json.integer(value.integer);
     return;
   case FieldKind::Bytes:
-    json.string(hexDigits(value.bytes));
+    json.hexString(value.data(), value.size());
     return;
   }
   json.null();
@@ -38,7 +38,7 @@ void writeTextOrNull(JsonWriter& json, const char* text) {
   }
 }
 
-class JsonPrinter : public ChainPrinter {
+class JsonPrinter : public ChainVisitor {
 public:
   explicit JsonPrinter(std::ostream& out) : out_(out), json_(out) {}
 
@@ -107,13 +107,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<ChainPrinter> makeJsonPrinter(std::ostream& out) {
+std::unique_ptr<ChainVisitor> makeJsonPrinter(std::ostream& out) {
   return std::make_unique<JsonPrinter>(out);
 }
 
 void printJson(const ChainReport& report, std::ostream& out) {
   JsonPrinter printer(out);
-  printReport(report, printer);
+  replayChain(report, printer);
 }
 
 } // namespace kvomsg_tool

@@ -9,10 +9,9 @@ namespace {
 // The length of the valid UTF-8 sequence at text[at], or 0 when none starts
 // there; sets invalid to the bytes that one replacement character stands
 // for (the longest start of a sequence that could still have been valid).
-std::size_t utf8Sequence(const std::string& text, std::size_t at, std::size_t& invalid) {
-  const auto byte = [&](std::size_t offset) {
-    return static_cast<unsigned char>(text[at + offset]);
-  };
+std::size_t utf8Sequence(const unsigned char* text, std::size_t size, std::size_t at,
+                         std::size_t& invalid) {
+  const auto byte = [&](std::size_t offset) { return text[at + offset]; };
   const unsigned char first = byte(0);
   std::size_t length = 0;
   unsigned char low = 0x80;
@@ -34,7 +33,7 @@ std::size_t utf8Sequence(const std::string& text, std::size_t at, std::size_t& i
     return 0;
   }
   for (std::size_t offset = 1; offset < length; ++offset) {
-    const bool inRange = at + offset < text.size() && byte(offset) >= (offset == 1 ? low : 0x80) &&
+    const bool inRange = at + offset < size && byte(offset) >= (offset == 1 ? low : 0x80) &&
                          byte(offset) <= (offset == 1 ? high : 0xbf);
     if (!inRange) {
       invalid = offset;
@@ -46,43 +45,50 @@ std::size_t utf8Sequence(const std::string& text, std::size_t at, std::size_t& i
 
 } // namespace
 
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
+void writeJsonString(std::ostream& out, const unsigned char* text, std::size_t size) {
+  // Written in blocks, so that a long text needs no escaped copy of itself.
+  constexpr std::size_t kBlock = 65536;
+  std::string block = "\"";
+  for (std::size_t at = 0; at < size;) {
+    if (block.size() >= kBlock) {
+      out << block;
+      block.clear();
+    }
+    const unsigned char c = text[at];
     std::size_t invalid = 0;
-    const std::size_t length = utf8Sequence(text, at, invalid);
+    const std::size_t length = c < 0x80 ? 1 : utf8Sequence(text, size, at, invalid);
     if (length == 0) {
-      out += "\xef\xbf\xbd";
+      block += "\xef\xbf\xbd";
       at += invalid;
       continue;
     }
     if (length > 1) {
-      out.append(text, at, length);
+      block.append(reinterpret_cast<const char*>(text + at), length);
     } else if (c == '"') {
-      out += "\\\"";
+      block += "\\\"";
     } else if (c == '\\') {
-      out += "\\\\";
+      block += "\\\\";
     } else if (c == '\b') {
-      out += "\\b";
+      block += "\\b";
     } else if (c == '\f') {
-      out += "\\f";
+      block += "\\f";
     } else if (c == '\n') {
-      out += "\\n";
+      block += "\\n";
     } else if (c == '\r') {
-      out += "\\r";
+      block += "\\r";
     } else if (c == '\t') {
-      out += "\\t";
+      block += "\\t";
     } else if (c < 0x20) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
+      block += escape;
     } else {
-      out += static_cast<char>(c);
+      block += static_cast<char>(c);
     }
     at += length;
   }
-  return out + "\"";
+  block += '"';
+  out << block;
 }
 
 void JsonWriter::newline(std::size_t depth) {
@@ -137,13 +143,35 @@ void JsonWriter::key(const std::string& name) {
   }
   level.empty = false;
   newline(levels_.size());
-  out_ << jsonString(name) << ": ";
+  writeJsonString(out_, reinterpret_cast<const unsigned char*>(name.data()), name.size());
+  out_ << ": ";
   afterKey_ = true;
 }
 
 void JsonWriter::string(const std::string& text) {
+  string(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+void JsonWriter::string(const unsigned char* text, std::size_t size) {
   beforeValue();
-  out_ << jsonString(text);
+  writeJsonString(out_, text, size);
+}
+
+void JsonWriter::hexString(const unsigned char* bytes, std::size_t size) {
+  beforeValue();
+  static const char kDigits[] = "0123456789abcdef";
+  constexpr std::size_t kBlock = 32768;
+  std::string block = "\"";
+  for (std::size_t at = 0; at < size; ++at) {
+    if (block.size() >= 2 * kBlock) {
+      out_ << block;
+      block.clear();
+    }
+    block += kDigits[bytes[at] >> 4];
+    block += kDigits[bytes[at] & 0x0f];
+  }
+  block += '"';
+  out_ << block;
 }
 
 void JsonWriter::integer(std::int64_t value) {

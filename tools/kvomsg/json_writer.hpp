@@ -1,6 +1,7 @@
 #ifndef KVOMSG_JSON_WRITER_HPP
 #define KVOMSG_JSON_WRITER_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,6 +25,9 @@ public:
   void endArray();
   void key(const std::string& name);
   void string(const std::string& text);
+  void string(const unsigned char* text, std::size_t size);
+  // Bytes as a string of lower-case hexadecimal digits, two for each.
+  void hexString(const unsigned char* bytes, std::size_t size);
   void integer(std::int64_t value);
   void null();
 
@@ -45,8 +49,8 @@ private:
   std::vector<Level> levels_;
 };
 
-// The text as a JSON string literal, quotes included.
-std::string jsonString(const std::string& text);
+// Writes the text as a JSON string literal, quotes included.
+void writeJsonString(std::ostream& out, const unsigned char* text, std::size_t size);
 
 } // namespace kvomsg_tool
 

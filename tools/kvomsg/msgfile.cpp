@@ -16,9 +16,6 @@ namespace kvomsg_tool {
 
 namespace {
 
-// The bytes that KvoMsgBytes takes at the most.
-constexpr std::uint64_t kMaxFileLength = 0xFFFFFFFFu;
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -28,8 +25,7 @@ std::string systemReason(const std::string& path) { return path + ": " + std::st
 
 } // namespace
 
-bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes,
-                      std::string& why) {
+bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes, std::string& why) {
   KvoMsgBytes file;
   if (!file.write(message)) {
     why = "the message's bytes cannot be made: " + describeCodes(file);
@@ -40,9 +36,26 @@ bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes,
   return true;
 }
 
-bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message,
-                 std::string& why) {
-  if (std::uint64_t(size) > kMaxFileLength) {
+namespace {
+
+// Why KvoMsgBytes could not read size bytes.
+std::string readFailure(const KvoMsgBytes& file, std::size_t size) {
+  switch (file.reasonCode()) {
+  case KVRC_INSUFFICIENT_DATA:
+    return "the file holds " + std::to_string(size) + " bytes, fewer than the " +
+           std::to_string(kDescriptorLength) + " of a message descriptor";
+  case KVRC_STRUCTURE_ID_MISMATCH:
+  case KVRC_VERSION_NOT_SUPPORTED:
+    return "the file does not start with a message descriptor: " + describeCodes(file);
+  default:
+    return "the message cannot take the data: " + describeCodes(file);
+  }
+}
+
+} // namespace
+
+bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why) {
+  if (std::uint64_t(size) > kLongestMessageFile) {
     why = "the message data are longer than a message can hold";
     return false;
   }
@@ -51,54 +64,23 @@ bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message,
     return true;
   }
   message.takeCodes(file);
-  switch (file.reasonCode()) {
-  case KVRC_INSUFFICIENT_DATA:
-    why = "the file holds " + std::to_string(size) + " bytes, fewer than the " +
-          std::to_string(kDescriptorLength) + " of a message descriptor";
-    break;
-  case KVRC_STRUCTURE_ID_MISMATCH:
-  case KVRC_VERSION_NOT_SUPPORTED:
-    why = "the file does not start with a message descriptor: " + describeCodes(file);
-    break;
-  default:
-    why = "the message cannot take the data: " + describeCodes(file);
-    break;
-  }
+  why = readFailure(file, size);
   return false;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    why = systemReason(path);
+bool adoptMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why) {
+  if (std::uint64_t(size) > kLongestMessageFile) {
+    why = "the message data are longer than a message can hold";
     return false;
   }
-  bytes.clear();
-  unsigned char block[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    bytes.insert(bytes.end(), block, block + got);
+  KvoMsgBytes file;
+  // The bytes are only read, never written: the message is only read from.
+  if (file.adopt(reinterpret_cast<const char*>(bytes), static_cast<unsigned>(size), message)) {
+    return true;
   }
-  if (std::ferror(file.get())) {
-    why = systemReason(path);
-    return false;
-  }
-  return true;
-}
-
-bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
-               std::string& why) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    why = systemReason(path);
-    return false;
-  }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-      std::fclose(file.release()) != 0) {
-    why = systemReason(path);
-    return false;
-  }
-  return true;
+  message.takeCodes(file);
+  why = readFailure(file, size);
+  return false;
 }
 
 bool createTemporaryFile(const std::string& prefix, const std::string& suffix, std::string& path,

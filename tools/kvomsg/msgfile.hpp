@@ -5,6 +5,7 @@
 // message holds it, followed by the message data.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace kvomsg_tool {
 
 constexpr std::size_t kDescriptorLength = sizeof(KVMD);
+// The longest message file: its bytes are counted in 32 bits.
+constexpr std::uint64_t kLongestMessageFile = 0xFFFFFFFFu;
 
 // The file's bytes for the message, as KvoMsgBytes writes them: its
 // descriptor and all of its data, from the start of the buffer to the message
@@ -26,10 +29,10 @@ bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes, 
 // take them; the message is then as it was, except that it carries the codes
 // of the failure.
 bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why);
-
-// Whole-file reads and writes; false with the system's reason in why.
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why);
-bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& why);
+// The same, except that the message reads its data in place, from bytes that
+// must outlive its use of them and that it never writes: for a message that
+// is only read. Nothing is copied but the descriptor.
+bool adoptMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why);
 // Creates a new, empty file named prefix, a random number and suffix in the
 // system's temporary directory and sets path to it; never opens an existing
 // file.

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "output.hpp"
@@ -13,33 +14,46 @@ constexpr std::size_t kNameWidth = 32;
 constexpr std::size_t kDumpWidth = 16;
 
 // A text in double quotes, with quotes, backslashes and bytes that do not
-// print escaped, so that every byte of it shows.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
+// print escaped, so that every byte of it shows; written in blocks, so that a
+// long text needs no quoted copy of itself.
+void printQuoted(const unsigned char* text, std::size_t size, std::ostream& out) {
+  constexpr std::size_t kBlock = 65536;
+  std::string block = "\"";
+  for (std::size_t at = 0; at < size; ++at) {
+    if (block.size() >= kBlock) {
+      out << block;
+      block.clear();
+    }
+    const unsigned char c = text[at];
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
+      block += '\\';
+      block += static_cast<char>(c);
     } else if (c < 0x20 || c >= 0x7f) {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
+      block += escape;
     } else {
-      out += static_cast<char>(c);
+      block += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out << block << '"';
+}
+
+std::string quoted(const std::string& text) {
+  std::ostringstream out;
+  printQuoted(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out);
+  return out.str();
 }
 
 // Offset, sixteen bytes in hexadecimal and the same bytes as characters.
-void printDump(const std::vector<unsigned char>& bytes, std::ostream& out) {
-  for (std::size_t line = 0; line < bytes.size(); line += kDumpWidth) {
+void printDump(const unsigned char* bytes, std::size_t size, std::ostream& out) {
+  for (std::size_t line = 0; line < size; line += kDumpWidth) {
     char offset[32];
     std::snprintf(offset, sizeof offset, "    %08zx ", line);
     std::string hex = offset;
     std::string characters;
     for (std::size_t at = line; at < line + kDumpWidth; ++at) {
-      if (at < bytes.size()) {
+      if (at < size) {
         char digits[4];
         std::snprintf(digits, sizeof digits, " %02x", bytes[at]);
         hex += digits;
@@ -64,17 +78,21 @@ void printField(const ShownField& field, bool dumpBytes, std::ostream& out) {
   line.append(line.size() < kNameWidth ? kNameWidth - line.size() : 1, ' ');
   switch (field.value.kind) {
   case FieldKind::Text:
-    out << line << quoted(field.value.text) << "\n";
+    out << line;
+    printQuoted(field.value.data(), field.value.size(), out);
+    out << "\n";
     break;
   case FieldKind::Integer:
     out << line << field.value.integer << "\n";
     break;
   case FieldKind::Bytes:
     if (dumpBytes) {
-      out << line << field.value.bytes.size() << " bytes\n";
-      printDump(field.value.bytes, out);
+      out << line << field.value.size() << " bytes\n";
+      printDump(field.value.data(), field.value.size(), out);
     } else {
-      out << line << hexDigits(field.value.bytes) << "\n";
+      const unsigned char* bytes = field.value.data();
+      out << line << hexDigits(std::vector<unsigned char>(bytes, bytes + field.value.size()))
+          << "\n";
     }
     break;
   }
@@ -104,7 +122,7 @@ void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& 
   out << "  cannot be read: " << describeCodes(failure.codes) << "\n";
 }
 
-class TextPrinter : public ChainPrinter {
+class TextPrinter : public ChainVisitor {
 public:
   explicit TextPrinter(std::ostream& out) : out_(out) {}
 
@@ -133,28 +151,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<ChainPrinter> makeTextPrinter(std::ostream& out) {
+std::unique_ptr<ChainVisitor> makeTextPrinter(std::ostream& out) {
   return std::make_unique<TextPrinter>(out);
-}
-
-void printReport(const ChainReport& report, ChainPrinter& printer) {
-  printer.descriptor(report.dataLength, report.descriptor);
-  for (std::size_t at = 0; at < report.items.size(); ++at) {
-    printer.item(at + 1, report.items[at]);
-  }
-  // Where the reading stopped: at the item that failed, or after the last
-  // one read; a failure of the descriptor reads nothing.
-  unsigned unread = report.unreadBytes;
-  if (report.failed) {
-    unread = report.failure.kind == nullptr ? report.dataLength
-                                            : report.dataLength - report.failure.offset;
-  }
-  printer.finish(report.failed ? &report.failure : nullptr, report.items.size() + 1, unread);
 }
 
 void printText(const ChainReport& report, std::ostream& out) {
   TextPrinter printer(out);
-  printReport(report, printer);
+  replayChain(report, printer);
 }
 
 } // namespace kvomsg_tool

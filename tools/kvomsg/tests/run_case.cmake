@@ -2,7 +2,8 @@
 # functions below; any failed expectation stops the script with an error, so
 # that CTest reports the case as failed.
 #
-#   -DKVOMSG=<tool> -DDAMAGE=<kvomsg_damage> -DCASE_FILE=<case> -DGOLDEN_DIR=<dir>
+#   -DKVOMSG=<tool> -DDAMAGE=<kvomsg_damage> -DMAKE_CHAIN=<kvomsg_make_chain>
+#   -DCASE_FILE=<case> -DGOLDEN_DIR=<dir>
 #   -DWORK_DIR=<scratch directory>
 #
 # With the environment variable KVOMSG_UPDATE_GOLDEN set, golden files are

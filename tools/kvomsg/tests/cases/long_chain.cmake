@@ -1,0 +1,28 @@
+# A chain of 100,000 dead-letter headers (17 MB), shown as lines and as JSON
+# into files: every header is read, and the output is whole.
+execute_process(COMMAND "${MAKE_CHAIN}" chain.kvm 100000 WORKING_DIRECTORY "${WORK_DIR}"
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "kvomsg_make_chain failed")
+endif()
+foreach(form text json)
+  set(options)
+  if(form STREQUAL "json")
+    set(options --json)
+  endif()
+  execute_process(COMMAND "${KVOMSG}" show ${options} chain.kvm WORKING_DIRECTORY "${WORK_DIR}"
+    RESULT_VARIABLE result OUTPUT_FILE chain.${form} ERROR_VARIABLE err)
+  file(SIZE "${WORK_DIR}/chain.${form}" size)
+  math(EXPR from "${size} - 400")
+  file(READ "${WORK_DIR}/chain.${form}" tail OFFSET ${from})
+  if(NOT result EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "show ${options} of the long chain: ${result}\n${err}")
+  endif()
+  if(form STREQUAL "text" AND NOT tail MATCHES "\nitem 100001 at data offset 17200000 \\(file offset 17200364\\), 0 bytes: KvoBin, byte string\n  bytes +0 bytes\n$")
+    message(FATAL_ERROR "the lines do not end with the empty data:\n${tail}")
+  endif()
+  if(form STREQUAL "json" AND NOT tail MATCHES "\"offset\": 17200000,\n      \"length\": 0,\n      \"fields\": {\n        \"bytes\": \"\"\n      }\n    }\n  \\],\n  \"unreadBytes\": 0,\n  \"error\": null\n}\n$")
+    message(FATAL_ERROR "the JSON does not end with the empty data:\n${tail}")
+  endif()
+endforeach()
+file(REMOVE "${WORK_DIR}/chain.kvm" "${WORK_DIR}/chain.text" "${WORK_DIR}/chain.json")
