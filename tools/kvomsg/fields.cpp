@@ -146,7 +146,7 @@ std::string describeForm(const FieldForm& form) {
   const std::string width = std::to_string(form.width);
   switch (form.shape) {
   case FieldForm::Shape::Integer:
-    return "a decimal integer (32 bits)";
+    return "a 32-bit decimal integer";
   case FieldForm::Shape::Characters:
     return width + " characters";
   case FieldForm::Shape::Date:

@@ -115,7 +115,7 @@ constexpr FieldForm bytesForm(Member member) {
 }
 
 // The form in a few words, for help and errors: "24 bytes, written as 48 hex
-// digits", "8 characters, a date YYYYMMDD", "a decimal integer (32 bits)",
+// digits", "8 characters, a date YYYYMMDD", "a 32-bit decimal integer",
 // "version 1 or 2".
 std::string describeForm(const FieldForm& form);
 

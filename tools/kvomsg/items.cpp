@@ -12,6 +12,7 @@
 #include <kvoi/kvotrg.hpp>
 
 #include "message.hpp"
+#include "suggest.hpp"
 
 namespace kvomsg_tool {
 
@@ -97,8 +98,10 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
     const std::string where = std::string(className) + " " + setting.name;
     const Field<Item>* field = findField<Item>(setting.name);
     if (field == nullptr) {
-      error.text = std::string(className) + " has no field \"" + setting.name +
-                   "\"; the fields to set are: " + joined(settableNames<Item>());
+      const std::string nearest = closestMatch(setting.name, settableNames<Item>());
+      error.text = std::string(className) + " has no field \"" + setting.name + "\"" +
+                   (nearest.empty() ? "." : "; did you mean \"" + nearest + "\"?") +
+                   " The fields to set are: " + joined(settableNames<Item>());
       return false;
     }
     if (!field->settable()) {
@@ -106,15 +109,19 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
           where + " cannot be set: the library fills it, or it does not travel in a message";
       return false;
     }
+    // What the field takes, for the messages below.
+    const std::string form = " (the field is " + describeForm(field->form()) + ")";
     FieldValue value;
     std::string why;
     if (!parseValue(field->kind(), setting.value, value, why)) {
-      error.text = where + ": " + why;
+      error.text = where + ": " + why + form;
       return false;
     }
     KvoErr codes;
     if (!field->set(item, value, codes)) {
-      error.text = where + ": the value \"" + setting.value + "\" was refused";
+      const std::string mismatch = formMismatch(field->form(), setting.value);
+      error.text = where + ": the value \"" + setting.value + "\" was refused" +
+                   (mismatch.empty() ? form : " (" + mismatch + ")");
       error.codes = codes;
       return false;
     }
@@ -127,9 +134,15 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
       }
       const std::string& kept = stored.text;
       if (withoutTrailingBlanks(kept) != withoutTrailingBlanks(setting.value)) {
-        Problem warning{where + ": \"" + setting.value + "\" was cut to \"" + kept + "\"", {}};
+        Problem warning{
+            where + ": \"" + setting.value + "\" was cut to \"" + kept + "\"" + form, {}};
         warning.codes.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
         warnings.push_back(warning);
+      } else if (!formMismatch(field->form(), setting.value).empty()) {
+        // Kept whole, but not a date or time as the field holds them.
+        warnings.push_back({where + ": \"" + setting.value + "\" is not of the field's form" +
+                                form,
+                            {}});
       }
     }
   }

@@ -30,17 +30,23 @@ if(NOT user STREQUAL "one" OR NOT application STREQUAL "two")
   message(FATAL_ERROR "descriptor settings of two --md lost: \"${user}\", \"${application}\"")
 endif()
 
-# A text longer than its field is cut with a warning, and the build goes on.
-kvomsg(0 ERR_MATCHES "warning: KvoDlh putDate: \"2026122212\" was cut to \"20261222\": reason 6115 KVRC_DATA_TRUNCATED \\(completion 1\\)"
-  ARGS build -o cut.kvm --empty --dlh putDate=2026122212)
-
-# Values that the library refuses give 1 with its reason.
-kvomsg(1 ERR_MATCHES "KvoHih transactionInstanceId: the value \"0102\" was refused: reason 6111 KVRC_BINARY_LENGTH_MISMATCH"
-  ARGS build -o refused.kvm --empty --hih transactionInstanceId=0102)
-kvomsg(1 ERR_MATCHES "KvoTih version: the value \"3\" was refused: reason 6128 KVRC_VERSION_NOT_SUPPORTED"
-  ARGS build -o refused.kvm --empty --tih version=3)
-kvomsg(1 ERR_MATCHES "KvoMsg messageId: the value \"01\" was refused: reason 6111"
-  ARGS build -o refused.kvm --empty --md messageId=01)
+# Values that do not fit their field say the field's width and form: a text
+# longer than its field is cut with a warning and the build goes on (0); a
+# value the library refuses gives 1 with its reason; one that does not parse
+# gives 2.
+set(log)
+transcript(log 0 build -o cut.kvm --empty --dlh putDate=2026122212)
+transcript(log 0 build -o cut.kvm --empty --dlh putDate=2026-12-22T10:00)
+transcript(log 0 build -o cut.kvm --empty --dlh putTime=10:00)
+transcript(log 0 build -o cut.kvm --empty --md userId=a-much-too-long-user)
+transcript(log 1 build -o refused.kvm --empty --hih transactionInstanceId=0102)
+transcript(log 1 build -o refused.kvm --empty --tih version=3)
+transcript(log 1 build -o refused.kvm --empty --md messageId=0102)
+transcript(log 2 build -o refused.kvm --empty --md messageId=zz)
+transcript(log 2 build -o refused.kvm --empty --md messageId=abc)
+transcript(log 2 build -o refused.kvm --empty --wih serviceStep=1,headerFlags=x)
+transcript(log 2 build -o refused.kvm --empty --dlh destinationQueueNam=Q)
+compare_golden(field_errors.txt "${log}")
 if(EXISTS "${WORK_DIR}/refused.kvm")
   message(FATAL_ERROR "a refused build wrote its file")
 endif()
