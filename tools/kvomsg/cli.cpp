@@ -28,14 +28,26 @@ struct HeaderOption {
   std::vector<std::string> values;
 };
 
+// The options that build and wrap share: the descriptor's settings and the
+// headers.
+struct HeaderOptions {
+  std::vector<std::string> descriptor;
+  HeaderOption headers[std::size(kHeaderOptions)];
+};
+
 struct BuildOptions {
   std::string output;
   std::string text;
   std::string bytesFile;
   std::vector<std::string> trigger;
-  std::vector<std::string> descriptor;
   bool empty = false;
-  HeaderOption headers[std::size(kHeaderOptions)];
+  HeaderOptions headers;
+};
+
+struct WrapOptions {
+  std::string input;
+  std::string output;
+  HeaderOptions headers;
 };
 
 // "  --dlh (KvoDlh)", then a line for each field with its width and form.
@@ -85,13 +97,35 @@ bool collectSettings(const std::vector<std::string>& values, std::vector<Setting
   return true;
 }
 
-// The build request from the parsed options: the headers in the order their
-// options appeared, each occurrence a header of its own.
+// The descriptor settings and the headers from the parsed options: the
+// headers in the order their options appeared, each occurrence a header of
+// its own. False, after saying why, for a setting that does not parse.
+bool collectHeaders(const CLI::App& command, const HeaderOptions& options, BuildRequest& request) {
+  if (!collectSettings(options.descriptor, request.descriptor)) {
+    return false;
+  }
+  std::map<const CLI::Option*, std::size_t> occurrences;
+  for (const CLI::Option* option : command.parse_order()) {
+    for (const HeaderOption& header : options.headers) {
+      if (header.option != nullptr && header.option == option) {
+        ItemRequest item;
+        item.kind = header.kind;
+        if (!collectSettings({header.values.at(occurrences[option]++)}, item.settings)) {
+          return false;
+        }
+        request.headers.push_back(item);
+      }
+    }
+  }
+  return true;
+}
+
+// The build request from the parsed options.
 int runBuild(const CLI::App& command, BuildOptions& options) {
   BuildRequest request;
   // Holds the bytes of --bytes until the message is written.
   InputFile bytesFile;
-  if (!collectSettings(options.descriptor, request.descriptor)) {
+  if (!collectHeaders(command, options.headers, request)) {
     return kUsageError;
   }
   if (command.count("--text") > 0) {
@@ -125,20 +159,28 @@ int runBuild(const CLI::App& command, BuildOptions& options) {
                  "--trigger [SETTINGS], or --empty for a message without data\n";
     return kUsageError;
   }
-  std::map<const CLI::Option*, std::size_t> occurrences;
-  for (const CLI::Option* option : command.parse_order()) {
-    for (const HeaderOption& header : options.headers) {
-      if (header.option != nullptr && header.option == option) {
-        ItemRequest item;
-        item.kind = header.kind;
-        if (!collectSettings({header.values.at(occurrences[option]++)}, item.settings)) {
-          return kUsageError;
-        }
-        request.headers.push_back(item);
-      }
-    }
-  }
   return buildCommand(request, options.output);
+}
+
+void addHeaderOptions(CLI::App& command, HeaderOptions& options) {
+  command.add_option("--md", options.descriptor, "Settings of the message descriptor (KvoMsg)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("SETTINGS");
+  for (std::size_t at = 0; at < std::size(kHeaderOptions); ++at) {
+    const ItemKind* kind = itemKindForOption(kHeaderOptions[at]);
+    if (kind == nullptr) {
+      continue;
+    }
+    HeaderOption& header = options.headers[at];
+    header.kind = kind;
+    header.option =
+        command
+            .add_option(std::string("--") + kHeaderOptions[at], header.values,
+                        std::string("A ") + kind->description() + " (" + kind->className() + ")")
+            ->expected(0, 1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->type_name("[SETTINGS]");
+  }
 }
 
 CLI::App* addBuild(CLI::App& app, BuildOptions& options) {
@@ -166,26 +208,34 @@ CLI::App* addBuild(CLI::App& app, BuildOptions& options) {
   text->excludes(bytes)->excludes(trigger)->excludes(empty);
   bytes->excludes(trigger)->excludes(empty);
   trigger->excludes(empty);
-  build->add_option("--md", options.descriptor, "Settings of the message descriptor (KvoMsg)")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->type_name("SETTINGS");
-  for (std::size_t at = 0; at < std::size(kHeaderOptions); ++at) {
-    const ItemKind* kind = itemKindForOption(kHeaderOptions[at]);
-    if (kind == nullptr) {
-      continue;
-    }
-    HeaderOption& header = options.headers[at];
-    header.kind = kind;
-    header.option =
-        build
-            ->add_option(std::string("--") + kHeaderOptions[at], header.values,
-                         std::string("A ") + kind->description() + " (" + kind->className() + ")")
-            ->expected(0, 1)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-            ->type_name("[SETTINGS]");
-  }
+  addHeaderOptions(*build, options.headers);
   build->footer(buildFooter());
   return build;
+}
+
+int runWrap(const CLI::App& command, WrapOptions& options) {
+  BuildRequest request;
+  if (!collectHeaders(command, options.headers, request)) {
+    return kUsageError;
+  }
+  return wrapCommand(options.input, request, options.output);
+}
+
+CLI::App* addWrap(CLI::App& app, WrapOptions& options) {
+  CLI::App* wrap = app.add_subcommand(
+      "wrap", "Put headers in front of the message in a file, with the settings of build");
+  wrap->add_option("FILE", options.input, "The message file, - for standard input")
+      ->required()
+      ->type_name("");
+  wrap->add_option("-o,--output", options.output,
+                   "The message file to write, - for standard output")
+      ->required()
+      ->type_name("FILE");
+  addHeaderOptions(*wrap, options.headers);
+  wrap->footer("Headers are put in front in the order given, as build puts them in front of its\n"
+               "data: the last one given comes first. --md settings apply to the descriptor\n"
+               "first. \"kvomsg build --help\" lists the fields.");
+  return wrap;
 }
 
 std::vector<std::string> subcommandNames(const CLI::App& app) {
@@ -325,6 +375,42 @@ int runCommandLine(int argc, char** argv) {
   show->add_flag("--json", showJson, "Print one JSON document instead of lines");
   show->footer("Exits with 1, after what it could read, when an item cannot be read.");
 
+  WrapOptions wrapOptions;
+  CLI::App* wrap = addWrap(app, wrapOptions);
+
+  std::string unwrapPath;
+  std::string unwrapOutput;
+  bool unwrapAll = false;
+  bool unwrapJson = false;
+  CLI::App* unwrap = app.add_subcommand(
+      "unwrap", "Take the first header off a message, or every header, and write the rest");
+  unwrap->add_option("FILE", unwrapPath, "The message file, - for standard input")
+      ->required()
+      ->type_name("");
+  unwrap
+      ->add_option("-o,--output", unwrapOutput, "The message file to write, - for standard output")
+      ->required()
+      ->type_name("FILE");
+  unwrap->add_flag("--all", unwrapAll, "Take off every header, down to the application data");
+  unwrap->add_flag("--json", unwrapJson, "Print what was taken off as one JSON document");
+  unwrap->footer("The message written has the data after the headers, and the format, encoding\n"
+                 "and character set that the last header taken off handed on. The headers' fields\n"
+                 "are printed, and for a dead-letter header the queue and queue manager the\n"
+                 "message was going to; with -o - they go to standard error. A message whose\n"
+                 "first item is no header is refused (1).");
+
+  std::vector<std::string> checkPaths;
+  bool checkJson = false;
+  CLI::App* check = app.add_subcommand(
+      "check", "Check message files: whether each reads, item after item, to its end");
+  check->add_option("FILE", checkPaths, "Message files, or folders of them; - for standard input")
+      ->required()
+      ->type_name("");
+  check->add_flag("--json", checkJson, "One JSON object per line instead of text");
+  check->footer("One line per file, then a summary. Exits with 0 when every file reads to its\n"
+                "end, 1 when one is damaged (an item cannot be read, bytes follow the\n"
+                "application data, or it is no message), 3 when one cannot be read at all.");
+
   std::string demoPath;
   CLI::App* demo =
       app.add_subcommand("demo", "Write a sample message to a temporary file and show it");
@@ -358,6 +444,15 @@ int runCommandLine(int argc, char** argv) {
   }
   if (demo->parsed()) {
     return demoCommand(demoPath);
+  }
+  if (wrap->parsed()) {
+    return runWrap(*wrap, wrapOptions);
+  }
+  if (unwrap->parsed()) {
+    return unwrapCommand(unwrapPath, unwrapOutput, unwrapAll, unwrapJson);
+  }
+  if (check->parsed()) {
+    return checkCommand(checkPaths, checkJson);
   }
   std::cerr << "kvomsg: a subcommand is required: " << joinedNames(subcommandNames(app))
             << " (kvomsg --help says more)\n";

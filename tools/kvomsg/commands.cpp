@@ -1,16 +1,21 @@
 #include "commands.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 
 #include <kvoi/kvomsgbytes.hpp>
 
 #include "chain.hpp"
+#include "check.hpp"
 #include "input_file.hpp"
+#include "json_writer.hpp"
 #include "msgfile.hpp"
 #include "output_file.hpp"
 #include "output.hpp"
 #include "reasons.hpp"
+#include "unwrap.hpp"
 
 namespace kvomsg_tool {
 
@@ -70,21 +75,65 @@ bool writeMessage(const KvoMsgBytes& bytes, OutputFile& file, std::string& why) 
   return file.write(bytes.bytes(), bytes.length(), why) && file.commit(why);
 }
 
-// Builds the message and writes its file; prints what went wrong.
-int buildAndWrite(const char* command, const BuildRequest& request, const std::string& path) {
-  OutputFile file;
+// Opens the output file; prints what went wrong and gives the exit status,
+// or kSuccess when it is open.
+int openOutput(const char* command, const std::string& path, OutputFile& file) {
   std::string why;
   switch (file.open(path, why)) {
   case OutputFile::Result::Opened:
-    break;
+    return kSuccess;
   case OutputFile::Result::Terminal:
     std::cerr << "kvomsg " << command << ": " << why << "\n";
     return kUsageError;
   case OutputFile::Result::SystemError:
-    std::cerr << "kvomsg " << command << ": " << why << "\n";
-    return kFileError;
+    break;
   }
-  Message message;
+  std::cerr << "kvomsg " << command << ": " << why << "\n";
+  return kFileError;
+}
+
+// Opens a message file to read; prints what went wrong and gives the exit
+// status, or kSuccess when it is open.
+int openMessageFile(const char* command, const std::string& path, InputFile& file) {
+  std::string why;
+  switch (file.open(path, kLongestMessageFile, why)) {
+  case InputFile::Result::Opened:
+    return kSuccess;
+  case InputFile::Result::TooLarge:
+    std::cerr << "kvomsg " << command << ": " << why << ", the longest message file (a "
+              << kDescriptorLength << "-byte descriptor and "
+              << kLongestMessageFile - kDescriptorLength << " bytes of data)\n";
+    return kItemFailed;
+  case InputFile::Result::SystemError:
+    break;
+  }
+  std::cerr << "kvomsg " << command << ": " << why << "\n";
+  return kFileError;
+}
+
+// The status for a failure that carries the codes: storage that could not be
+// had is the tool's failure, not the message's.
+int itemFailure(const KvoErr& codes) {
+  return codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
+}
+
+void printReadFailure(const char* command, const std::string& path, std::size_t number,
+                      const ReadFailure& failure) {
+  std::cerr << "kvomsg " << command << ": " << displayName(path) << ": item " << number << " ("
+            << failure.className() << ") at data offset " << failure.offset
+            << " cannot be read: " << describeCodes(failure.codes) << "\n";
+}
+
+// Builds on the message as it is and writes its file; prints what went
+// wrong.
+int buildAndWrite(const char* command, const BuildRequest& request, const std::string& path,
+                  Message& message) {
+  OutputFile file;
+  const int opened = openOutput(command, path, file);
+  if (opened != kSuccess) {
+    return opened;
+  }
+  std::string why;
   Problem error;
   std::vector<Problem> warnings;
   const bool built = buildMessage(request, message, error, warnings);
@@ -114,23 +163,15 @@ int buildAndWrite(const char* command, const BuildRequest& request, const std::s
 
 int showFile(const char* command, const std::string& path, bool json) {
   InputFile file;
-  std::string why;
-  switch (file.open(path, kLongestMessageFile, why)) {
-  case InputFile::Result::Opened:
-    break;
-  case InputFile::Result::TooLarge:
-    std::cerr << "kvomsg " << command << ": " << why << ", the longest message file (a "
-              << kDescriptorLength << "-byte descriptor and "
-              << kLongestMessageFile - kDescriptorLength << " bytes of data)\n";
-    return kItemFailed;
-  case InputFile::Result::SystemError:
-    std::cerr << "kvomsg " << command << ": " << why << "\n";
-    return kFileError;
+  const int opened = openMessageFile(command, path, file);
+  if (opened != kSuccess) {
+    return opened;
   }
   Message message;
+  std::string why;
   if (!adoptMessage(file.data(), file.size(), message, why)) {
     std::cerr << "kvomsg " << command << ": " << displayName(path) << ": " << why << "\n";
-    return message.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
+    return itemFailure(message);
   }
   // Each part is printed as it is read, and the failure, if any, after them.
   FailureNote failure;
@@ -140,20 +181,330 @@ int showFile(const char* command, const std::string& path, bool json) {
   readChain(message, visitor);
   std::cout.flush();
   if (failure.failed) {
-    std::cerr << "kvomsg " << command << ": " << displayName(path) << ": item " << failure.number
-              << " (" << failure.failure.className() << ") at data offset "
-              << failure.failure.offset
-              << " cannot be read: " << describeCodes(failure.failure.codes) << "\n";
-    // Storage that could not be had is the tool's failure, not the message's.
-    return failure.failure.codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
+    printReadFailure(command, path, failure.number, failure.failure);
+    return itemFailure(failure.failure.codes);
   }
   return kSuccess;
+}
+
+// What unwrap took off, as lines.
+void printUnwrapped(const UnwrapResult& result, const std::string& outputPath, std::ostream& out) {
+  for (std::size_t at = 0; at < result.headers.size(); ++at) {
+    printItem(at + 1, result.headers[at], out);
+    std::string queue;
+    std::string manager;
+    if (deadLetterDestination(result.headers[at], queue, manager)) {
+      out << "  the message was going to queue \"" << queue << "\" on queue manager \"" << manager
+          << "\"\n";
+    }
+  }
+  out << "\n"
+      << (result.headers.size() == 1 ? "1 header"
+                                     : std::to_string(result.headers.size()) + " headers")
+      << " taken off; " << outputName(outputPath) << " holds the rest, format \""
+      << std::string(result.descriptor.format, sizeof result.descriptor.format) << "\", encoding "
+      << result.descriptor.encoding << ", character set " << result.descriptor.characterSet << "\n";
+}
+
+// The same as one JSON object.
+void printUnwrappedJson(const UnwrapResult& result, const std::string& outputPath,
+                        unsigned dataLength, std::ostream& out) {
+  JsonWriter json(out);
+  json.beginObject();
+  json.key("headers");
+  json.beginArray();
+  for (const ShownItem& header : result.headers) {
+    writeItemJson(json, header);
+  }
+  json.endArray();
+  json.key("destination");
+  bool found = false;
+  for (const ShownItem& header : result.headers) {
+    std::string queue;
+    std::string manager;
+    if (!found && deadLetterDestination(header, queue, manager)) {
+      found = true;
+      json.beginObject();
+      json.key("queueName");
+      json.string(queue);
+      json.key("queueManagerName");
+      json.string(manager);
+      json.endObject();
+    }
+  }
+  if (!found) {
+    json.null();
+  }
+  json.key("output");
+  json.beginObject();
+  json.key("file");
+  json.string(outputPath);
+  json.key("format");
+  json.string(std::string(result.descriptor.format, sizeof result.descriptor.format));
+  json.key("encoding");
+  json.integer(result.descriptor.encoding);
+  json.key("characterSet");
+  json.integer(result.descriptor.characterSet);
+  json.key("dataLength");
+  json.integer(dataLength);
+  json.endObject();
+  json.endObject();
+  out << "\n";
+}
+
+// One line for a file that check read.
+void printCheckLine(const std::string& path, const CheckResult& result, std::ostream& out) {
+  const std::string name = displayName(path);
+  out << name << ": ";
+  // The problem of a file starts with its name, which the line has given.
+  std::string problem = result.problem;
+  if (problem.compare(0, name.size() + 2, name + ": ") == 0) {
+    problem.erase(0, name.size() + 2);
+  } else if (problem.compare(0, name.size() + 1, name + " ") == 0) {
+    problem = "it" + problem.substr(name.size());
+  }
+  if (result.status == CheckResult::Status::Unreadable) {
+    out << "cannot be read: " << problem << "\n";
+    return;
+  }
+  if (!problem.empty()) {
+    out << "damaged: " << problem << "\n";
+    return;
+  }
+  if (result.failed) {
+    out << "damaged: item " << result.number << " (" << result.failure.className()
+        << ") at data offset " << result.failure.offset
+        << " cannot be read: " << describeCodes(result.failure.codes) << "\n";
+    return;
+  }
+  out << (result.unreadBytes > 0 ? "damaged: " : "ok: ");
+  // Runs of one class are counted, so that a long chain stays one short line.
+  for (std::size_t at = 0; at < result.items.size();) {
+    std::size_t run = 1;
+    const ItemKind* kind = result.items[at].kind;
+    while (at + run < result.items.size() && result.items[at + run].kind == kind &&
+           result.items[at + run].format == result.items[at].format) {
+      ++run;
+    }
+    out << (at == 0 ? "" : ", ")
+        << (kind != nullptr ? std::string(kind->className())
+                            : "format \"" + result.items[at].format + "\"");
+    if (run > 1) {
+      out << " x" << run;
+    }
+    at += run;
+  }
+  out << "; " << result.dataLength << " bytes of data";
+  if (result.unreadBytes > 0) {
+    out << ", of which the last " << result.unreadBytes << " belong to no item";
+  }
+  out << "\n";
+}
+
+const char* statusName(const CheckResult& result) {
+  switch (result.status) {
+  case CheckResult::Status::Ok:
+    return "ok";
+  case CheckResult::Status::Damaged:
+    return "damaged";
+  case CheckResult::Status::Unreadable:
+    return "unreadable";
+  }
+  return "";
+}
+
+// The same as one JSON object on one line.
+void printCheckJson(const std::string& path, const CheckResult& result, std::ostream& out) {
+  JsonWriter json(out, true);
+  json.beginObject();
+  json.key("file");
+  json.string(path);
+  json.key("status");
+  json.string(statusName(result));
+  if (result.status == CheckResult::Status::Unreadable || !result.problem.empty()) {
+    json.key("problem");
+    json.string(result.problem);
+  } else {
+    json.key("dataLength");
+    json.integer(result.dataLength);
+    json.key("items");
+    json.beginArray();
+    for (const CheckedItem& item : result.items) {
+      json.beginObject();
+      json.key("class");
+      if (item.kind != nullptr) {
+        json.string(item.kind->className());
+      } else {
+        json.null();
+      }
+      json.key("format");
+      json.string(item.format);
+      json.key("offset");
+      json.integer(item.offset);
+      json.key("length");
+      json.integer(item.length);
+      json.endObject();
+    }
+    json.endArray();
+    json.key("unreadBytes");
+    json.integer(result.unreadBytes);
+    json.key("error");
+    if (result.failed) {
+      writeFailureJson(json, result.failure);
+    } else {
+      json.null();
+    }
+  }
+  json.endObject();
+  out << "\n";
+}
+
+// The files to check: each path, with a directory standing for the files in
+// it, in name order.
+std::vector<std::string> filesToCheck(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (path != "-" && std::filesystem::is_directory(path, error)) {
+      std::vector<std::string> inside;
+      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        if (!entry.is_directory(error)) {
+          inside.push_back(entry.path().string());
+        }
+      }
+      std::sort(inside.begin(), inside.end());
+      files.insert(files.end(), inside.begin(), inside.end());
+    } else {
+      files.push_back(path);
+    }
+  }
+  return files;
 }
 
 } // namespace
 
 int buildCommand(const BuildRequest& request, const std::string& outputPath) {
-  return buildAndWrite("build", request, outputPath);
+  Message message;
+  return buildAndWrite("build", request, outputPath, message);
+}
+
+int wrapCommand(const std::string& path, const BuildRequest& request,
+                const std::string& outputPath) {
+  if (request.headers.empty()) {
+    std::cerr << "kvomsg wrap: no header to put in front: give one or more of --dlh, --rfh, "
+                 "--tih, --hih and --wih\n";
+    return kUsageError;
+  }
+  InputFile file;
+  const int opened = openMessageFile("wrap", path, file);
+  if (opened != kSuccess) {
+    return opened;
+  }
+  // The headers go in front of the data, which needs a buffer that can grow.
+  Message message;
+  std::string why;
+  if (!loadMessage(file.data(), file.size(), message, why)) {
+    std::cerr << "kvomsg wrap: " << displayName(path) << ": " << why << "\n";
+    return itemFailure(message);
+  }
+  return buildAndWrite("wrap", request, outputPath, message);
+}
+
+int unwrapCommand(const std::string& path, const std::string& outputPath, bool all, bool json) {
+  InputFile file;
+  int status = openMessageFile("unwrap", path, file);
+  if (status != kSuccess) {
+    return status;
+  }
+  Message message;
+  std::string why;
+  if (!adoptMessage(file.data(), file.size(), message, why)) {
+    std::cerr << "kvomsg unwrap: " << displayName(path) << ": " << why << "\n";
+    return itemFailure(message);
+  }
+  const UnwrapResult result = unwrapMessage(message, all);
+  if (result.failed) {
+    printReadFailure("unwrap", path, result.number, result.failure);
+    return itemFailure(result.failure.codes);
+  }
+  if (!result.problem.empty()) {
+    std::cerr << "kvomsg unwrap: " << displayName(path) << ": " << result.problem << "\n";
+    return kItemFailed;
+  }
+  OutputFile output;
+  status = openOutput("unwrap", outputPath, output);
+  if (status != kSuccess) {
+    return status;
+  }
+  const unsigned dataLength = message.messageLength() - result.dataOffset;
+  if (!output.write(&result.descriptor, kDescriptorLength, why) ||
+      (dataLength > 0 &&
+       !output.write(message.bufferPointer() + result.dataOffset, dataLength, why)) ||
+      !output.commit(why)) {
+    std::cerr << "kvomsg unwrap: " << why << "\n";
+    return kFileError;
+  }
+  // The message file may itself be on standard output.
+  std::ostream& out = outputPath == "-" ? std::cerr : std::cout;
+  if (json) {
+    printUnwrappedJson(result, outputPath, dataLength, out);
+  } else {
+    printUnwrapped(result, outputPath, out);
+  }
+  return kSuccess;
+}
+
+int checkCommand(const std::vector<std::string>& paths, bool json) {
+  std::size_t ok = 0;
+  std::size_t damaged = 0;
+  std::size_t unreadable = 0;
+  bool outOfStorage = false;
+  for (const std::string& path : filesToCheck(paths)) {
+    const CheckResult result = checkMessageFile(path);
+    if (json) {
+      printCheckJson(path, result, std::cout);
+    } else {
+      printCheckLine(path, result, std::cout);
+    }
+    switch (result.status) {
+    case CheckResult::Status::Ok:
+      ++ok;
+      break;
+    case CheckResult::Status::Damaged:
+      ++damaged;
+      break;
+    case CheckResult::Status::Unreadable:
+      ++unreadable;
+      break;
+    }
+    outOfStorage = outOfStorage || result.outOfStorage;
+  }
+  const std::size_t files = ok + damaged + unreadable;
+  if (json) {
+    JsonWriter summary(std::cout, true);
+    summary.beginObject();
+    summary.key("files");
+    summary.integer(static_cast<std::int64_t>(files));
+    summary.key("ok");
+    summary.integer(static_cast<std::int64_t>(ok));
+    summary.key("damaged");
+    summary.integer(static_cast<std::int64_t>(damaged));
+    summary.key("unreadable");
+    summary.integer(static_cast<std::int64_t>(unreadable));
+    summary.endObject();
+    std::cout << "\n";
+  } else {
+    std::cout << files << (files == 1 ? " file: " : " files: ") << ok << " read to the end, "
+              << damaged << " damaged, " << unreadable << " could not be read\n";
+  }
+  std::cout.flush();
+  if (outOfStorage) {
+    return kToolFailed;
+  }
+  if (unreadable > 0) {
+    return kFileError;
+  }
+  return damaged > 0 ? kItemFailed : kSuccess;
 }
 
 int showCommand(const std::string& path, bool json) { return showFile("show", path, json); }
@@ -170,7 +521,8 @@ int demoCommand(const std::string& outputPath) {
     std::cerr << "kvomsg demo: " << why << "\n";
     return kFileError;
   }
-  const int status = buildAndWrite("demo", demoRequest(), path);
+  Message message;
+  const int status = buildAndWrite("demo", demoRequest(), path, message);
   if (status != kSuccess) {
     return status;
   }

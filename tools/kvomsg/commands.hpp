@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "build.hpp"
 #include "msgfile.hpp"
@@ -28,6 +29,16 @@ enum ExitStatus {
 
 int buildCommand(const BuildRequest& request, const std::string& outputPath);
 int showCommand(const std::string& path, bool json);
+// Takes the first header, or every header, off the message and writes the
+// rest; prints the headers taken off.
+int unwrapCommand(const std::string& path, const std::string& outputPath, bool all, bool json);
+// Puts the request's headers (and descriptor settings) in front of the
+// message in the file; the request has no data.
+int wrapCommand(const std::string& path, const BuildRequest& request,
+                const std::string& outputPath);
+// One line for each file, then a summary; exits with 0 only when every file
+// reads to its end.
+int checkCommand(const std::vector<std::string>& paths, bool json);
 // Writes the demo message to outputPath, or to a new temporary file when it
 // is empty, and shows it.
 int demoCommand(const std::string& outputPath);

@@ -134,15 +134,14 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
       }
       const std::string& kept = stored.text;
       if (withoutTrailingBlanks(kept) != withoutTrailingBlanks(setting.value)) {
-        Problem warning{
-            where + ": \"" + setting.value + "\" was cut to \"" + kept + "\"" + form, {}};
+        Problem warning{where + ": \"" + setting.value + "\" was cut to \"" + kept + "\"" + form,
+                        {}};
         warning.codes.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
         warnings.push_back(warning);
       } else if (!formMismatch(field->form(), setting.value).empty()) {
         // Kept whole, but not a date or time as the field holds them.
-        warnings.push_back({where + ": \"" + setting.value + "\" is not of the field's form" +
-                                form,
-                            {}});
+        warnings.push_back(
+            {where + ": \"" + setting.value + "\" is not of the field's form" + form, {}});
       }
     }
   }
@@ -173,26 +172,27 @@ std::vector<std::string> settableNames() {
   return names;
 }
 
-template bool applySettings<Message>(Message&, const char*, const std::vector<Setting>&,
-                                     Problem&, std::vector<Problem>&);
+template bool applySettings<Message>(Message&, const char*, const std::vector<Setting>&, Problem&,
+                                     std::vector<Problem>&);
 template bool readFields<Message>(const Message&, std::vector<ShownField>&, KvoErr&);
 template std::vector<std::string> settableNames<Message>();
 
 const std::vector<const ItemKind*>& itemKinds() {
   static const TableItemKind<KvoDlh> deadLetterHeader("KvoDlh", "dlh", "dead-letter header", true);
-  static const TableItemKind<KvoRfh> referenceHeader("KvoRfh", "rfh", "reference message header", true);
-  static const TableItemKind<KvoTih> serverBridgeHeader(
-      "KvoTih", "tih", "transaction-server bridge header", true);
+  static const TableItemKind<KvoRfh> referenceHeader("KvoRfh", "rfh", "reference message header",
+                                                     true);
+  static const TableItemKind<KvoTih> serverBridgeHeader("KvoTih", "tih",
+                                                        "transaction-server bridge header", true);
   static const TableItemKind<KvoHih> databaseBridgeHeader(
       "KvoHih", "hih", "transaction-database bridge header", true);
-  static const TableItemKind<KvoWih> workInformationHeader(
-      "KvoWih", "wih", "work information header", true);
+  static const TableItemKind<KvoWih> workInformationHeader("KvoWih", "wih",
+                                                           "work information header", true);
   static const TableItemKind<KvoStr> string("KvoStr", "text", "character string", false);
   static const TableItemKind<KvoBin> byteString("KvoBin", "bytes", "byte string", false);
   static const TableItemKind<KvoTrg> trigger("KvoTrg", "trigger", "trigger message", false);
   static const std::vector<const ItemKind*> kinds = {
-      &deadLetterHeader, &referenceHeader, &serverBridgeHeader, &databaseBridgeHeader,
-      &workInformationHeader, &string, &byteString, &trigger,
+      &deadLetterHeader,      &referenceHeader, &serverBridgeHeader, &databaseBridgeHeader,
+      &workInformationHeader, &string,          &byteString,         &trigger,
   };
   return kinds;
 }

@@ -38,6 +38,48 @@ void writeTextOrNull(JsonWriter& json, const char* text) {
   }
 }
 
+} // namespace
+
+void writeItemJson(JsonWriter& json, const ShownItem& item) {
+  json.beginObject();
+  json.key("class");
+  writeTextOrNull(json, item.kind != nullptr ? item.kind->className() : nullptr);
+  json.key("description");
+  writeTextOrNull(json, item.kind != nullptr ? item.kind->description() : nullptr);
+  json.key("format");
+  json.string(item.format);
+  json.key("offset");
+  json.integer(item.offset);
+  json.key("length");
+  json.integer(item.length);
+  json.key("fields");
+  writeFields(json, item.fields);
+  json.endObject();
+}
+
+void writeFailureJson(JsonWriter& json, const ReadFailure& failure) {
+  json.beginObject();
+  json.key("class");
+  json.string(failure.className());
+  json.key("description");
+  json.string(failure.description());
+  json.key("format");
+  json.string(failure.format);
+  json.key("offset");
+  json.integer(failure.offset);
+  json.key("completionCode");
+  json.integer(failure.codes.completionCode());
+  json.key("reasonCode");
+  json.integer(failure.codes.reasonCode());
+  json.key("reasonName");
+  json.string(kvoReasonName(failure.codes.reasonCode()));
+  json.key("explanation");
+  json.string(kvoReasonText(failure.codes.reasonCode()));
+  json.endObject();
+}
+
+namespace {
+
 class JsonPrinter : public ChainVisitor {
 public:
   explicit JsonPrinter(std::ostream& out) : out_(out), json_(out) {}
@@ -52,22 +94,7 @@ public:
     json_.beginArray();
   }
 
-  void item(std::size_t, const ShownItem& item) override {
-    json_.beginObject();
-    json_.key("class");
-    writeTextOrNull(json_, item.kind != nullptr ? item.kind->className() : nullptr);
-    json_.key("description");
-    writeTextOrNull(json_, item.kind != nullptr ? item.kind->description() : nullptr);
-    json_.key("format");
-    json_.string(item.format);
-    json_.key("offset");
-    json_.integer(item.offset);
-    json_.key("length");
-    json_.integer(item.length);
-    json_.key("fields");
-    writeFields(json_, item.fields);
-    json_.endObject();
-  }
+  void item(std::size_t, const ShownItem& item) override { writeItemJson(json_, item); }
 
   void finish(const ReadFailure* failure, std::size_t, unsigned unreadBytes) override {
     json_.endArray();
@@ -77,24 +104,7 @@ public:
     if (failure == nullptr) {
       json_.null();
     } else {
-      json_.beginObject();
-      json_.key("class");
-      json_.string(failure->className());
-      json_.key("description");
-      json_.string(failure->description());
-      json_.key("format");
-      json_.string(failure->format);
-      json_.key("offset");
-      json_.integer(failure->offset);
-      json_.key("completionCode");
-      json_.integer(failure->codes.completionCode());
-      json_.key("reasonCode");
-      json_.integer(failure->codes.reasonCode());
-      json_.key("reasonName");
-      json_.string(kvoReasonName(failure->codes.reasonCode()));
-      json_.key("explanation");
-      json_.string(kvoReasonText(failure->codes.reasonCode()));
-      json_.endObject();
+      writeFailureJson(json_, *failure);
     }
     json_.endObject();
     out_ << "\n";

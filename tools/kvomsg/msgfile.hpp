@@ -32,7 +32,9 @@ bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, 
 // The same, except that the message reads its data in place, from bytes that
 // must outlive its use of them and that it never writes: for a message that
 // is only read. Nothing is copied but the descriptor.
-bool adoptMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why);
+bool adoptMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message,
+                  std::string& why);
+
 // Creates a new, empty file named prefix, a random number and suffix in the
 // system's temporary directory and sets path to it; never opens an existing
 // file.

@@ -24,6 +24,19 @@ std::unique_ptr<ChainVisitor> makeTextPrinter(std::ostream& out);
 // UTF-8 has its faulty bytes replaced by U+FFFD.
 std::unique_ptr<ChainVisitor> makeJsonPrinter(std::ostream& out);
 
+// One item as the lines show it: "item 2 at data offset 172 (file offset
+// 536), 162 bytes: KvoRfh, reference message header", then its fields.
+void printItem(std::size_t number, const ShownItem& item, std::ostream& out);
+// The failure as the lines show it; one without an item is the descriptor's,
+// which follows the descriptor's fields read before it.
+void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& out);
+
+class JsonWriter;
+// One item as a JSON object, as show writes it in "items".
+void writeItemJson(JsonWriter& json, const ShownItem& item);
+// The failure as the JSON object of show's "error".
+void writeFailureJson(JsonWriter& json, const ReadFailure& failure);
+
 // A held report, printed.
 void printText(const ChainReport& report, std::ostream& out);
 void printJson(const ChainReport& report, std::ostream& out);

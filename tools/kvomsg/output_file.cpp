@@ -13,12 +13,8 @@ namespace kvomsg_tool {
 
 namespace {
 
-std::string displayOutput(const std::string& path) {
-  return path == "-" ? std::string("standard output") : path;
-}
-
 std::string systemReason(const std::string& path) {
-  return displayOutput(path) + ": " + std::strerror(errno);
+  return outputName(path) + ": " + std::strerror(errno);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -35,6 +31,10 @@ std::string baseNameOf(const std::string& path) {
 }
 
 } // namespace
+
+std::string outputName(const std::string& path) {
+  return path == "-" ? std::string("standard output") : path;
+}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -102,13 +102,13 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
       return Result::SystemError;
     }
   }
-  why = displayOutput(path) + ": no unused name for a temporary file beside it";
+  why = outputName(path) + ": no unused name for a temporary file beside it";
   return Result::SystemError;
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size, std::string& why) {
   if (fd_ < 0) {
-    why = displayOutput(path_) + ": not open for writing";
+    why = outputName(path_) + ": not open for writing";
     return false;
   }
   const auto* at = static_cast<const unsigned char*>(bytes);
@@ -133,7 +133,7 @@ bool OutputFile::write(const void* bytes, std::size_t size, std::string& why) {
 
 bool OutputFile::commit(std::string& why) {
   if (fd_ < 0) {
-    why = displayOutput(path_) + ": not open for writing";
+    why = outputName(path_) + ": not open for writing";
     return false;
   }
   if (inPlace_) {

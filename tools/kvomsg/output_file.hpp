@@ -46,6 +46,9 @@ private:
   bool inPlace_ = false;
 };
 
+// The path as messages name it: "standard output" for "-".
+std::string outputName(const std::string& path);
+
 } // namespace kvomsg_tool
 
 #endif

@@ -98,6 +98,8 @@ void printField(const ShownField& field, bool dumpBytes, std::ostream& out) {
   }
 }
 
+} // namespace
+
 void printItem(std::size_t number, const ShownItem& item, std::ostream& out) {
   out << "\nitem " << number << " at " << fileOffsets(item.offset) << ", " << item.length
       << " bytes: ";
@@ -112,8 +114,6 @@ void printItem(std::size_t number, const ShownItem& item, std::ostream& out) {
   }
 }
 
-// A failure without an item is the descriptor's: it follows the descriptor's
-// fields read before it.
 void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& out) {
   if (failure.kind != nullptr) {
     out << "\nitem " << number << " at " << fileOffsets(failure.offset) << ": "
@@ -121,6 +121,8 @@ void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& 
   }
   out << "  cannot be read: " << describeCodes(failure.codes) << "\n";
 }
+
+namespace {
 
 class TextPrinter : public ChainVisitor {
 public:

@@ -1,0 +1,57 @@
+#ifndef KVOMSG_CHECK_HPP
+#define KVOMSG_CHECK_HPP
+
+// Checking saved messages: whether a message file reads, item after item, to
+// the end of its data.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "chain.hpp"
+
+namespace kvomsg_tool {
+
+struct CheckedItem {
+  // Null for data of a format that no class reads.
+  const ItemKind* kind = nullptr;
+  std::string format;
+  unsigned offset = 0;
+  unsigned length = 0;
+};
+
+struct CheckResult {
+  enum class Status {
+    // Every byte of the data belongs to an item that was read.
+    Ok,
+    // The bytes are no message, an item cannot be read, or bytes follow the
+    // application data.
+    Damaged,
+    // The file could not be opened or read at all.
+    Unreadable,
+  };
+
+  Status status = Status::Ok;
+  // For a file that is no message or cannot be read: why.
+  std::string problem;
+  unsigned dataLength = 0;
+  std::vector<CheckedItem> items;
+  bool failed = false;
+  ReadFailure failure;
+  std::size_t number = 0;
+  unsigned unreadBytes = 0;
+  // The library or the tool could not obtain storage (reason 2071).
+  bool outOfStorage = false;
+};
+
+// Reads the message in the bytes (a whole message file, adopted in place and
+// never written) as show does, and says whether it reads to its end.
+CheckResult checkMessageBytes(const unsigned char* bytes, std::size_t size);
+
+// The file's bytes checked; a file that cannot be opened or read is
+// Unreadable, one too long for a message Damaged.
+CheckResult checkMessageFile(const std::string& path);
+
+} // namespace kvomsg_tool
+
+#endif

@@ -1,0 +1,28 @@
+# check over a folder of saved messages: one line per file, in name order,
+# then a summary; 0 only when every file reads to its end.
+file(MAKE_DIRECTORY "${WORK_DIR}/saved")
+kvomsg(0 ARGS demo -o saved/a-demo.kvm)
+kvomsg(0 ARGS build -o saved/b-trigger.kvm --trigger queueName=Q)
+kvomsg(0 ARGS build -o saved/c-empty.kvm --empty)
+kvomsg(0 ARGS build -o saved/d-unknown.kvm --text payload --dlh)
+damage(saved/d-unknown.kvm patch 480 554e4b4e4f574e20)
+kvomsg(0 OUT good ARGS check saved)
+if(NOT good MATCHES "\n4 files: 4 read to the end, 0 damaged, 0 could not be read\n$")
+  message(FATAL_ERROR "a folder of good files:\n${good}")
+endif()
+
+kvomsg(0 ARGS demo -o saved/e-truncated.kvm)
+damage(saved/e-truncated.kvm truncate 586)
+kvomsg(0 ARGS demo -o saved/f-structure.kvm)
+damage(saved/f-structure.kvm patch 536 584d4820)
+kvomsg(0 ARGS build -o saved/g-trailing.kvm --trigger queueName=Q)
+damage(saved/g-trailing.kvm append 0102030405)
+kvomsg(0 ARGS build -o saved/h-short.kvm --empty)
+damage(saved/h-short.kvm truncate 100)
+kvomsg(1 GOLDEN check.txt ARGS check saved)
+kvomsg(1 GOLDEN check.jsonl ARGS check --json saved)
+# A file that cannot be read at all outweighs the damaged ones.
+kvomsg(3 OUT missing ARGS check saved/a-demo.kvm missing.kvm saved/e-truncated.kvm)
+if(NOT missing MATCHES "^saved/a-demo.kvm: ok: [^\n]*\nmissing.kvm: cannot be read: No such file or directory\nsaved/e-truncated.kvm: damaged: item 2 [^\n]*\n3 files: 1 read to the end, 1 damaged, 1 could not be read\n$")
+  message(FATAL_ERROR "check with a missing file:\n${missing}")
+endif()
