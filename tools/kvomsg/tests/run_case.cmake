@@ -3,7 +3,7 @@
 # that CTest reports the case as failed.
 #
 #   -DKVOMSG=<tool> -DDAMAGE=<kvomsg_damage> -DMAKE_CHAIN=<kvomsg_make_chain>
-#   -DCASE_FILE=<case> -DGOLDEN_DIR=<dir>
+#   -DCASE_FILE=<case> -DGOLDEN_DIR=<dir> -DSANITIZE=<the build's sanitizers, if any>
 #   -DWORK_DIR=<scratch directory>
 #
 # With the environment variable KVOMSG_UPDATE_GOLDEN set, golden files are
