@@ -74,9 +74,15 @@ struct Kind<KvoTih> : HeaderKind {
     text(header.bridgeCancelCode());
     text(header.nextTransactionIdentifier());
   }
-  // A version-1 record is written as the 164 bytes it was read as.
+  // A version-1 record is written as the 164 bytes it was read as. The
+  // structure length goes out as the length of the version written, whatever
+  // the field held.
   static void roundTrip(const KvoTih& header, const unsigned char* wire, unsigned length) {
-    fixedRoundTrip(header, wire, length);
+    std::string expected = normalisedWire<KvoTih>(wire, length);
+    unsigned char lengthField[4];
+    store32(lengthField, length);
+    expected.replace(offsetof(KVTIH, structureLength), 4, reinterpret_cast<char*>(lengthField), 4);
+    roundTripTo(header, expected);
   }
 };
 

@@ -138,17 +138,31 @@ struct HeaderKind {
     return again;
   }
 
-  // The round trip of a header with a record of one length: written back, the
-  // record is the bytes read, except that the format field is normalised.
+  // The bytes read, with the format field normalised as every header's
+  // copyOut writes it.
   template <class Header>
-  static void fixedRoundTrip(const Header& header, const unsigned char* wire, unsigned length) {
+  static std::string normalisedWire(const unsigned char* wire, unsigned length) {
     std::string expected(reinterpret_cast<const char*>(wire), length);
     const unsigned at = Kind<Header>::kFormatOffset;
     expected.replace(at, 8, normalisedFormat(expected.data() + at));
+    return expected;
+  }
+
+  // Written back, the header must give expected, and read back and written
+  // again the same bytes.
+  template <class Header>
+  static void roundTripTo(const Header& header, const std::string& expected) {
     const std::string first = written(header);
     KVOI_FUZZ_CHECK(first == expected);
     const Header again = readBack(first, header);
     KVOI_FUZZ_CHECK(written(again) == first);
+  }
+
+  // The round trip of a header with a record of one length: written back, the
+  // record is the bytes read, except that the format field is normalised.
+  template <class Header>
+  static void fixedRoundTrip(const Header& header, const unsigned char* wire, unsigned length) {
+    roundTripTo(header, normalisedWire<Header>(wire, length));
   }
 };
 
