@@ -65,6 +65,10 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
   release();
   Descriptor file;
   if (path == "-") {
+    if (::isatty(STDIN_FILENO)) {
+      why = "standard input is a terminal: pipe or redirect a message file into it";
+      return Result::SystemError;
+    }
     file.fd = STDIN_FILENO;
   } else {
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

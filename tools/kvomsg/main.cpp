@@ -17,7 +17,15 @@ int main(int argc, char** argv) {
   // The library reports through codes; only the standard library and the
   // command-line parser throw, and then the tool cannot go on.
   try {
-    return kvomsg_tool::runCommandLine(argc, argv);
+    const int status = kvomsg_tool::runCommandLine(argc, argv);
+    // What was printed must have arrived: a full disk or a closed pipe
+    // behind standard output is a failed write.
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "kvomsg: standard output could not be written\n";
+      return status == kvomsg_tool::kSuccess ? kvomsg_tool::kFileError : status;
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     std::cerr << "kvomsg: out of memory\n";

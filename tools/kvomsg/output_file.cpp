@@ -1,7 +1,9 @@
 #include "output_file.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -52,6 +54,7 @@ void OutputFile::discard() {
 OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
   discard();
   path_ = path;
+  target_ = path;
   inPlace_ = false;
   if (path == "-") {
     if (::isatty(STDOUT_FILENO)) {
@@ -63,14 +66,20 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     inPlace_ = true;
     return Result::Opened;
   }
+  // A symbolic link keeps pointing at the file it names, which is replaced.
+  char resolved[PATH_MAX];
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
+      ::realpath(path.c_str(), resolved) != nullptr) {
+    target_ = resolved;
+  }
   // The new file takes the mode of the one it replaces; a new one gets the
   // usual mode that the umask leaves.
   mode_t mode = 0666;
-  struct stat status;
   bool keepMode = false;
-  if (::stat(path.c_str(), &status) == 0) {
+  if (::stat(target_.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode)) {
-      fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd_ < 0) {
         why = systemReason(path);
         return Result::SystemError;
@@ -86,7 +95,7 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     char number[16];
     std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
     const std::string temporary =
-        directoryOf(path) + "." + baseNameOf(path) + "." + number + ".tmp";
+        directoryOf(target_) + "." + baseNameOf(target_) + "." + number + ".tmp";
     fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       temporaryPath_ = temporary;
@@ -156,7 +165,7 @@ bool OutputFile::commit(std::string& why) {
     discard();
     return false;
   }
-  if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+  if (::rename(temporaryPath_.c_str(), target_.c_str()) != 0) {
     why = systemReason(path_);
     discard();
     return false;

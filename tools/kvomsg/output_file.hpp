@@ -12,7 +12,7 @@ namespace kvomsg_tool {
 // before commit(), removes the temporary file and leaves whatever was at the
 // target as it was. "-" is standard output, which is refused when it is a
 // terminal; targets that are not regular files (devices, pipes) are written
-// in place.
+// in place, and a symbolic link is followed to the file it names.
 class OutputFile {
 public:
   enum class Result {
@@ -40,7 +40,10 @@ public:
 private:
   void discard();
 
+  // The path as given, for messages, and the file it names, through a
+  // symbolic link.
   std::string path_;
+  std::string target_;
   std::string temporaryPath_;
   int fd_ = -1;
   bool inPlace_ = false;

@@ -32,3 +32,12 @@ string(JSON shown GET "${json}" items 0 fields text)
 if(NOT shown STREQUAL text)
   message(FATAL_ERROR "the replaced file does not hold the new message")
 endif()
+
+# A symbolic link stays, and the file it names is replaced.
+file(CREATE_LINK old.kvm "${WORK_DIR}/link.kvm" SYMBOLIC)
+kvomsg(0 ARGS build -o link.kvm --text "through the link")
+kvomsg(0 OUT json ARGS show --json old.kvm)
+string(JSON shown GET "${json}" items 0 fields text)
+if(NOT IS_SYMLINK "${WORK_DIR}/link.kvm" OR NOT shown STREQUAL "through the link")
+  message(FATAL_ERROR "the link was replaced, or old.kvm not written through it")
+endif()

@@ -32,13 +32,28 @@ if(NOT result EQUAL 1 OR NOT err MATCHES "^kvomsg show: standard input: the file
   message(FATAL_ERROR "show - < /dev/null: ${result} ${err}")
 endif()
 
-# Binary output to a terminal is refused; script(1) gives the tool one.
+# Output that cannot be written is a failed write, not a success.
+if(EXISTS /dev/full)
+  execute_process(COMMAND "${KVOMSG}" show file.kvm OUTPUT_FILE /dev/full
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE err)
+  if(NOT result EQUAL 3 OR NOT err MATCHES "^kvomsg: standard output could not be written\n$")
+    message(FATAL_ERROR "show > /dev/full: ${result} ${err}")
+  endif()
+endif()
+
+# Binary output to a terminal is refused, and so is a terminal as the
+# message to read; script(1) gives the tool one.
 find_program(SCRIPT script)
 if(SCRIPT)
   execute_process(COMMAND "${SCRIPT}" -qec "'${KVOMSG}' build -o - --text hi" /dev/null
     WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_VARIABLE out)
   if(NOT result EQUAL 2 OR NOT out MATCHES "kvomsg build: standard output is a terminal")
     message(FATAL_ERROR "build -o - on a terminal: ${result}\n${out}")
+  endif()
+  execute_process(COMMAND "${SCRIPT}" -qec "'${KVOMSG}' show -" /dev/null
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_VARIABLE out)
+  if(NOT result EQUAL 3 OR NOT out MATCHES "kvomsg show: standard input is a terminal")
+    message(FATAL_ERROR "show - on a terminal: ${result}\n${out}")
   endif()
 else()
   message(STATUS "script(1) is not installed: the terminal case is not run")
