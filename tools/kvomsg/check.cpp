@@ -1,6 +1,13 @@
 #include "check.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+
 #include "input_file.hpp"
+#include "json_writer.hpp"
+#include "output.hpp"
+#include "reasons.hpp"
 #include "msgfile.hpp"
 
 namespace kvomsg_tool {
@@ -34,6 +41,18 @@ public:
 private:
   CheckResult& result_;
 };
+
+const char* statusName(const CheckResult& result) {
+  switch (result.status) {
+  case CheckResult::Status::Ok:
+    return "ok";
+  case CheckResult::Status::Damaged:
+    return "damaged";
+  case CheckResult::Status::Unreadable:
+    return "unreadable";
+  }
+  return "";
+}
 
 } // namespace
 
@@ -69,6 +88,123 @@ CheckResult checkMessageFile(const std::string& path) {
   result.status = CheckResult::Status::Unreadable;
   result.problem = why;
   return result;
+}
+
+// One line for a file that check read.
+void printCheckLine(const std::string& path, const CheckResult& result, std::ostream& out) {
+  const std::string name = displayName(path);
+  out << name << ": ";
+  // The problem of a file starts with its name, which the line has given.
+  std::string problem = result.problem;
+  if (problem.compare(0, name.size() + 2, name + ": ") == 0) {
+    problem.erase(0, name.size() + 2);
+  } else if (problem.compare(0, name.size() + 1, name + " ") == 0) {
+    problem = "it" + problem.substr(name.size());
+  }
+  if (result.status == CheckResult::Status::Unreadable) {
+    out << "cannot be read: " << problem << "\n";
+    return;
+  }
+  if (!problem.empty()) {
+    out << "damaged: " << problem << "\n";
+    return;
+  }
+  if (result.failed) {
+    out << "damaged: item " << result.number << " (" << result.failure.className()
+        << ") at data offset " << result.failure.offset
+        << " cannot be read: " << describeCodes(result.failure.codes) << "\n";
+    return;
+  }
+  out << (result.unreadBytes > 0 ? "damaged: " : "ok: ");
+  // Runs of one class are counted, so that a long chain stays one short line.
+  for (std::size_t at = 0; at < result.items.size();) {
+    std::size_t run = 1;
+    const ItemKind* kind = result.items[at].kind;
+    while (at + run < result.items.size() && result.items[at + run].kind == kind &&
+           result.items[at + run].format == result.items[at].format) {
+      ++run;
+    }
+    out << (at == 0 ? "" : ", ")
+        << (kind != nullptr ? std::string(kind->className())
+                            : "format \"" + result.items[at].format + "\"");
+    if (run > 1) {
+      out << " x" << run;
+    }
+    at += run;
+  }
+  out << "; " << result.dataLength << " bytes of data";
+  if (result.unreadBytes > 0) {
+    out << ", of which the last " << result.unreadBytes << " belong to no item";
+  }
+  out << "\n";
+}
+
+// The same as one JSON object on one line.
+void printCheckJson(const std::string& path, const CheckResult& result, std::ostream& out) {
+  JsonWriter json(out, true);
+  json.beginObject();
+  json.key("file");
+  json.string(path);
+  json.key("status");
+  json.string(statusName(result));
+  if (result.status == CheckResult::Status::Unreadable || !result.problem.empty()) {
+    json.key("problem");
+    json.string(result.problem);
+  } else {
+    json.key("dataLength");
+    json.integer(result.dataLength);
+    json.key("items");
+    json.beginArray();
+    for (const CheckedItem& item : result.items) {
+      json.beginObject();
+      json.key("class");
+      if (item.kind != nullptr) {
+        json.string(item.kind->className());
+      } else {
+        json.null();
+      }
+      json.key("format");
+      json.string(item.format);
+      json.key("offset");
+      json.integer(item.offset);
+      json.key("length");
+      json.integer(item.length);
+      json.endObject();
+    }
+    json.endArray();
+    json.key("unreadBytes");
+    json.integer(result.unreadBytes);
+    json.key("error");
+    if (result.failed) {
+      writeFailureJson(json, result.failure);
+    } else {
+      json.null();
+    }
+  }
+  json.endObject();
+  out << "\n";
+}
+
+// The files to check: each path, with a directory standing for the files in
+// it, in name order.
+std::vector<std::string> filesToCheck(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (path != "-" && std::filesystem::is_directory(path, error)) {
+      std::vector<std::string> inside;
+      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        if (!entry.is_directory(error)) {
+          inside.push_back(entry.path().string());
+        }
+      }
+      std::sort(inside.begin(), inside.end());
+      files.insert(files.end(), inside.begin(), inside.end());
+    } else {
+      files.push_back(path);
+    }
+  }
+  return files;
 }
 
 } // namespace kvomsg_tool

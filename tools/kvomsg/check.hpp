@@ -5,6 +5,7 @@
 // the end of its data.
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ CheckResult checkMessageBytes(const unsigned char* bytes, std::size_t size);
 // The file's bytes checked; a file that cannot be opened or read is
 // Unreadable, one too long for a message Damaged.
 CheckResult checkMessageFile(const std::string& path);
+
+// The line that check prints for a file: "x.kvm: ok: KvoDlh, KvoStr; 222
+// bytes of data", "x.kvm: damaged: item 2 ...", "x.kvm: cannot be read: ...".
+void printCheckLine(const std::string& path, const CheckResult& result, std::ostream& out);
+// The same as one JSON object on one line.
+void printCheckJson(const std::string& path, const CheckResult& result, std::ostream& out);
+
+// The files to check: each path, with a folder standing for the files in it,
+// in name order.
+std::vector<std::string> filesToCheck(const std::vector<std::string>& paths);
 
 } // namespace kvomsg_tool
 

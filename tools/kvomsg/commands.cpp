@@ -1,8 +1,6 @@
 #include "commands.hpp"
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 
 #include <kvoi/kvomsgbytes.hpp>
@@ -150,8 +148,8 @@ int buildAndWrite(const char* command, const BuildRequest& request, const std::s
   }
   KvoMsgBytes bytes;
   if (!bytes.write(message)) {
-    std::cerr << "kvomsg " << command << ": the message's bytes cannot be made: "
-              << describeCodes(bytes) << "\n";
+    std::cerr << "kvomsg " << command
+              << ": the message's bytes cannot be made: " << describeCodes(bytes) << "\n";
     return bytes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
   }
   if (!writeMessage(bytes, file, why)) {
@@ -185,200 +183,6 @@ int showFile(const char* command, const std::string& path, bool json) {
     return itemFailure(failure.failure.codes);
   }
   return kSuccess;
-}
-
-// What unwrap took off, as lines.
-void printUnwrapped(const UnwrapResult& result, const std::string& outputPath, std::ostream& out) {
-  for (std::size_t at = 0; at < result.headers.size(); ++at) {
-    printItem(at + 1, result.headers[at], out);
-    std::string queue;
-    std::string manager;
-    if (deadLetterDestination(result.headers[at], queue, manager)) {
-      out << "  the message was going to queue \"" << queue << "\" on queue manager \"" << manager
-          << "\"\n";
-    }
-  }
-  out << "\n"
-      << (result.headers.size() == 1 ? "1 header"
-                                     : std::to_string(result.headers.size()) + " headers")
-      << " taken off; " << outputName(outputPath) << " holds the rest, format \""
-      << std::string(result.descriptor.format, sizeof result.descriptor.format) << "\", encoding "
-      << result.descriptor.encoding << ", character set " << result.descriptor.characterSet << "\n";
-}
-
-// The same as one JSON object.
-void printUnwrappedJson(const UnwrapResult& result, const std::string& outputPath,
-                        unsigned dataLength, std::ostream& out) {
-  JsonWriter json(out);
-  json.beginObject();
-  json.key("headers");
-  json.beginArray();
-  for (const ShownItem& header : result.headers) {
-    writeItemJson(json, header);
-  }
-  json.endArray();
-  json.key("destination");
-  bool found = false;
-  for (const ShownItem& header : result.headers) {
-    std::string queue;
-    std::string manager;
-    if (!found && deadLetterDestination(header, queue, manager)) {
-      found = true;
-      json.beginObject();
-      json.key("queueName");
-      json.string(queue);
-      json.key("queueManagerName");
-      json.string(manager);
-      json.endObject();
-    }
-  }
-  if (!found) {
-    json.null();
-  }
-  json.key("output");
-  json.beginObject();
-  json.key("file");
-  json.string(outputPath);
-  json.key("format");
-  json.string(std::string(result.descriptor.format, sizeof result.descriptor.format));
-  json.key("encoding");
-  json.integer(result.descriptor.encoding);
-  json.key("characterSet");
-  json.integer(result.descriptor.characterSet);
-  json.key("dataLength");
-  json.integer(dataLength);
-  json.endObject();
-  json.endObject();
-  out << "\n";
-}
-
-// One line for a file that check read.
-void printCheckLine(const std::string& path, const CheckResult& result, std::ostream& out) {
-  const std::string name = displayName(path);
-  out << name << ": ";
-  // The problem of a file starts with its name, which the line has given.
-  std::string problem = result.problem;
-  if (problem.compare(0, name.size() + 2, name + ": ") == 0) {
-    problem.erase(0, name.size() + 2);
-  } else if (problem.compare(0, name.size() + 1, name + " ") == 0) {
-    problem = "it" + problem.substr(name.size());
-  }
-  if (result.status == CheckResult::Status::Unreadable) {
-    out << "cannot be read: " << problem << "\n";
-    return;
-  }
-  if (!problem.empty()) {
-    out << "damaged: " << problem << "\n";
-    return;
-  }
-  if (result.failed) {
-    out << "damaged: item " << result.number << " (" << result.failure.className()
-        << ") at data offset " << result.failure.offset
-        << " cannot be read: " << describeCodes(result.failure.codes) << "\n";
-    return;
-  }
-  out << (result.unreadBytes > 0 ? "damaged: " : "ok: ");
-  // Runs of one class are counted, so that a long chain stays one short line.
-  for (std::size_t at = 0; at < result.items.size();) {
-    std::size_t run = 1;
-    const ItemKind* kind = result.items[at].kind;
-    while (at + run < result.items.size() && result.items[at + run].kind == kind &&
-           result.items[at + run].format == result.items[at].format) {
-      ++run;
-    }
-    out << (at == 0 ? "" : ", ")
-        << (kind != nullptr ? std::string(kind->className())
-                            : "format \"" + result.items[at].format + "\"");
-    if (run > 1) {
-      out << " x" << run;
-    }
-    at += run;
-  }
-  out << "; " << result.dataLength << " bytes of data";
-  if (result.unreadBytes > 0) {
-    out << ", of which the last " << result.unreadBytes << " belong to no item";
-  }
-  out << "\n";
-}
-
-const char* statusName(const CheckResult& result) {
-  switch (result.status) {
-  case CheckResult::Status::Ok:
-    return "ok";
-  case CheckResult::Status::Damaged:
-    return "damaged";
-  case CheckResult::Status::Unreadable:
-    return "unreadable";
-  }
-  return "";
-}
-
-// The same as one JSON object on one line.
-void printCheckJson(const std::string& path, const CheckResult& result, std::ostream& out) {
-  JsonWriter json(out, true);
-  json.beginObject();
-  json.key("file");
-  json.string(path);
-  json.key("status");
-  json.string(statusName(result));
-  if (result.status == CheckResult::Status::Unreadable || !result.problem.empty()) {
-    json.key("problem");
-    json.string(result.problem);
-  } else {
-    json.key("dataLength");
-    json.integer(result.dataLength);
-    json.key("items");
-    json.beginArray();
-    for (const CheckedItem& item : result.items) {
-      json.beginObject();
-      json.key("class");
-      if (item.kind != nullptr) {
-        json.string(item.kind->className());
-      } else {
-        json.null();
-      }
-      json.key("format");
-      json.string(item.format);
-      json.key("offset");
-      json.integer(item.offset);
-      json.key("length");
-      json.integer(item.length);
-      json.endObject();
-    }
-    json.endArray();
-    json.key("unreadBytes");
-    json.integer(result.unreadBytes);
-    json.key("error");
-    if (result.failed) {
-      writeFailureJson(json, result.failure);
-    } else {
-      json.null();
-    }
-  }
-  json.endObject();
-  out << "\n";
-}
-
-// The files to check: each path, with a directory standing for the files in
-// it, in name order.
-std::vector<std::string> filesToCheck(const std::vector<std::string>& paths) {
-  std::vector<std::string> files;
-  for (const std::string& path : paths) {
-    std::error_code error;
-    if (path != "-" && std::filesystem::is_directory(path, error)) {
-      std::vector<std::string> inside;
-      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-        if (!entry.is_directory(error)) {
-          inside.push_back(entry.path().string());
-        }
-      }
-      std::sort(inside.begin(), inside.end());
-      files.insert(files.end(), inside.begin(), inside.end());
-    } else {
-      files.push_back(path);
-    }
-  }
-  return files;
 }
 
 } // namespace

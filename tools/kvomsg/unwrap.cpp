@@ -1,8 +1,13 @@
 #include "unwrap.hpp"
 
 #include <cstring>
+#include <ostream>
 
 #include <kvoi/kvochain.hpp>
+
+#include "json_writer.hpp"
+#include "output.hpp"
+#include "output_file.hpp"
 
 namespace kvomsg_tool {
 
@@ -68,6 +73,71 @@ bool deadLetterDestination(const ShownItem& header, std::string& queue, std::str
     }
   }
   return true;
+}
+
+// What unwrap took off, as lines.
+void printUnwrapped(const UnwrapResult& result, const std::string& outputPath, std::ostream& out) {
+  for (std::size_t at = 0; at < result.headers.size(); ++at) {
+    printItem(at + 1, result.headers[at], out);
+    std::string queue;
+    std::string manager;
+    if (deadLetterDestination(result.headers[at], queue, manager)) {
+      out << "  the message was going to queue \"" << queue << "\" on queue manager \"" << manager
+          << "\"\n";
+    }
+  }
+  out << "\n"
+      << (result.headers.size() == 1 ? "1 header"
+                                     : std::to_string(result.headers.size()) + " headers")
+      << " taken off; " << outputName(outputPath) << " holds the rest, format \""
+      << std::string(result.descriptor.format, sizeof result.descriptor.format) << "\", encoding "
+      << result.descriptor.encoding << ", character set " << result.descriptor.characterSet << "\n";
+}
+
+// The same as one JSON object.
+void printUnwrappedJson(const UnwrapResult& result, const std::string& outputPath,
+                        unsigned dataLength, std::ostream& out) {
+  JsonWriter json(out);
+  json.beginObject();
+  json.key("headers");
+  json.beginArray();
+  for (const ShownItem& header : result.headers) {
+    writeItemJson(json, header);
+  }
+  json.endArray();
+  json.key("destination");
+  bool found = false;
+  for (const ShownItem& header : result.headers) {
+    std::string queue;
+    std::string manager;
+    if (!found && deadLetterDestination(header, queue, manager)) {
+      found = true;
+      json.beginObject();
+      json.key("queueName");
+      json.string(queue);
+      json.key("queueManagerName");
+      json.string(manager);
+      json.endObject();
+    }
+  }
+  if (!found) {
+    json.null();
+  }
+  json.key("output");
+  json.beginObject();
+  json.key("file");
+  json.string(outputPath);
+  json.key("format");
+  json.string(std::string(result.descriptor.format, sizeof result.descriptor.format));
+  json.key("encoding");
+  json.integer(result.descriptor.encoding);
+  json.key("characterSet");
+  json.integer(result.descriptor.characterSet);
+  json.key("dataLength");
+  json.integer(dataLength);
+  json.endObject();
+  json.endObject();
+  out << "\n";
 }
 
 } // namespace kvomsg_tool

@@ -6,6 +6,7 @@
 // was going.
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ UnwrapResult unwrapMessage(Message& message, bool all);
 // The destination of a dead-letter header among the headers: the queue and
 // queue manager the message was going to. False when there is none.
 bool deadLetterDestination(const ShownItem& header, std::string& queue, std::string& manager);
+
+// What was taken off, as lines: each header's fields, with a dead-letter
+// header's destination, then what the message written holds.
+void printUnwrapped(const UnwrapResult& result, const std::string& outputPath, std::ostream& out);
+// The same as one JSON object: "headers", "destination" and "output".
+void printUnwrappedJson(const UnwrapResult& result, const std::string& outputPath,
+                        unsigned dataLength, std::ostream& out);
 
 } // namespace kvomsg_tool
 
