@@ -44,11 +44,17 @@ void unwrapAndCompare(const std::uint8_t* data, std::size_t size,
   if (!kvomsg_tool::adoptMessage(data, size, message, why)) {
     std::abort();
   }
-  const kvomsg_tool::UnwrapResult result = kvomsg_tool::unwrapMessage(message, all);
+  std::size_t shown = 0;
+  const kvomsg_tool::UnwrapResult result = kvomsg_tool::unwrapMessage(
+      message, all, [&shown](std::size_t number, const kvomsg_tool::ShownItem& header) {
+        if (number != ++shown || header.kind == nullptr || !header.kind->isHeader()) {
+          std::abort();
+        }
+      });
   if (!result.unwrapped()) {
     return;
   }
-  if (result.headers.empty() || (!all && result.headers.size() != 1) ||
+  if (result.headerCount == 0 || (!all && result.headerCount != 1) || shown != result.headerCount ||
       result.dataOffset > message.messageLength()) {
     std::abort();
   }
@@ -61,7 +67,7 @@ void unwrapAndCompare(const std::uint8_t* data, std::size_t size,
   }
   const kvomsg_tool::CheckResult rest = kvomsg_tool::checkMessageBytes(bytes.data(), bytes.size());
   checkCoverage(rest);
-  const std::size_t taken = result.headers.size();
+  const std::size_t taken = result.headerCount;
   if (!rest.problem.empty() || rest.items.size() + taken != original.items.size() ||
       rest.failed != original.failed || rest.status != original.status) {
     std::abort();

@@ -248,13 +248,26 @@ int unwrapCommand(const std::string& path, const std::string& outputPath, bool a
     std::cerr << "kvomsg unwrap: " << why << "\n";
     return kFileError;
   }
-  // The message file may itself be on standard output.
+  // The headers are read again to be printed, one at a time, so that a long
+  // chain is never held; the message file may itself be on standard output.
   std::ostream& out = outputPath == "-" ? std::cerr : std::cout;
-  if (json) {
-    printUnwrappedJson(result, outputPath, dataLength, out);
-  } else {
-    printUnwrapped(result, outputPath, out);
+  const std::unique_ptr<UnwrapPrinter> printer =
+      json ? makeUnwrapJsonPrinter(out) : makeUnwrapTextPrinter(out);
+  Message again;
+  if (!adoptMessage(file.data(), file.size(), again, why)) {
+    std::cerr << "kvomsg unwrap: " << displayName(path) << ": " << why << "\n";
+    return itemFailure(again);
   }
+  const UnwrapResult printed =
+      unwrapMessage(again, all, [&printer](std::size_t number, const ShownItem& header) {
+        printer->header(number, header);
+      });
+  if (printed.failed) {
+    // Only a value that could not be made can fail the second reading.
+    printReadFailure("unwrap", path, printed.number, printed.failure);
+    return itemFailure(printed.failure.codes);
+  }
+  printer->finish(result, outputPath, dataLength);
   return kSuccess;
 }
 

@@ -1,9 +1,9 @@
 #include "unwrap.hpp"
 
 #include <cstring>
-#include <ostream>
 
 #include <kvoi/kvochain.hpp>
+#include <kvoi/kvodlh.hpp>
 
 #include "json_writer.hpp"
 #include "output.hpp"
@@ -11,30 +11,140 @@
 
 namespace kvomsg_tool {
 
-UnwrapResult unwrapMessage(Message& message, bool all) {
+namespace {
+
+std::string textOf(const KvoStr& text) {
+  const char* characters = text;
+  return characters == nullptr ? std::string() : std::string(characters);
+}
+
+void noteFailure(const KvoChain& chain, const ItemKind* kind, UnwrapResult& result) {
+  result.failed = true;
+  result.failure.kind = kind;
+  result.failure.format.assign(chain.format(), 8);
+  result.failure.offset = chain.offset();
+  result.number = result.headerCount + 1;
+}
+
+std::string formatOf(const KVMD& descriptor) {
+  return std::string(descriptor.format, sizeof descriptor.format);
+}
+
+class TextPrinter : public UnwrapPrinter {
+public:
+  explicit TextPrinter(std::ostream& out) : out_(out) {}
+
+  void header(std::size_t number, const ShownItem& header) override {
+    printItem(number, header, out_);
+    if (const char* queue = fieldText(header, "destinationQueueName")) {
+      out_ << "  the message was going to queue \"" << queue << "\" on queue manager \""
+           << fieldText(header, "destinationQueueManagerName") << "\"\n";
+    }
+  }
+
+  void finish(const UnwrapResult& result, const std::string& outputPath, unsigned) override {
+    out_ << "\n"
+         << (result.headerCount == 1 ? std::string("1 header")
+                                     : std::to_string(result.headerCount) + " headers")
+         << " taken off; " << outputName(outputPath) << " holds the rest, format \""
+         << formatOf(result.descriptor) << "\", encoding " << result.descriptor.encoding
+         << ", character set " << result.descriptor.characterSet << "\n";
+  }
+
+private:
+  // The text of a dead-letter header's field; null for any other header.
+  static const char* fieldText(const ShownItem& header, const char* name) {
+    if (header.kind == nullptr || std::strcmp(header.kind->className(), "KvoDlh") != 0) {
+      return nullptr;
+    }
+    for (const ShownField& field : header.fields) {
+      if (std::strcmp(field.name, name) == 0) {
+        return field.value.text.c_str();
+      }
+    }
+    return nullptr;
+  }
+
+  std::ostream& out_;
+};
+
+class JsonPrinter : public UnwrapPrinter {
+public:
+  explicit JsonPrinter(std::ostream& out) : out_(out), json_(out) {
+    json_.beginObject();
+    json_.key("headers");
+    json_.beginArray();
+  }
+
+  void header(std::size_t, const ShownItem& header) override { writeItemJson(json_, header); }
+
+  void finish(const UnwrapResult& result, const std::string& outputPath,
+              unsigned dataLength) override {
+    json_.endArray();
+    json_.key("destination");
+    if (result.hasDestination) {
+      json_.beginObject();
+      json_.key("queueName");
+      json_.string(result.destinationQueueName);
+      json_.key("queueManagerName");
+      json_.string(result.destinationQueueManagerName);
+      json_.endObject();
+    } else {
+      json_.null();
+    }
+    json_.key("output");
+    json_.beginObject();
+    json_.key("file");
+    json_.string(outputPath);
+    json_.key("format");
+    json_.string(formatOf(result.descriptor));
+    json_.key("encoding");
+    json_.integer(result.descriptor.encoding);
+    json_.key("characterSet");
+    json_.integer(result.descriptor.characterSet);
+    json_.key("dataLength");
+    json_.integer(dataLength);
+    json_.endObject();
+    json_.endObject();
+    out_ << "\n";
+  }
+
+private:
+  std::ostream& out_;
+  JsonWriter json_;
+};
+
+} // namespace
+
+UnwrapResult unwrapMessage(Message& message, bool all, const HeaderVisitor& visitor) {
   UnwrapResult result;
   KvoChain chain(message.dataOffset());
   // What the message is after the headers read so far.
   std::memcpy(&result.descriptor, message.KVMD(), sizeof result.descriptor);
   result.dataOffset = message.dataOffset();
   while (chain.next(message)) {
-    ShownItem item;
-    item.kind = chain.formatKnown() ? itemKindOf(*chain.item()) : nullptr;
-    if (item.kind == nullptr || !item.kind->isHeader()) {
+    const ItemKind* kind = chain.formatKnown() ? itemKindOf(*chain.item()) : nullptr;
+    if (kind == nullptr || !kind->isHeader()) {
       break;
     }
-    item.format = chain.format();
-    item.offset = chain.offset();
-    item.length = chain.length();
-    if (!item.kind->readItemFields(*chain.item(), item.fields, result.failure.codes)) {
-      result.failed = true;
-      result.failure.kind = item.kind;
-      result.failure.format = item.format;
-      result.failure.offset = item.offset;
-      result.number = result.headers.size() + 1;
-      return result;
+    if (const KvoDlh* deadLetter = chain.itemAs<KvoDlh>(); deadLetter && !result.hasDestination) {
+      result.hasDestination = true;
+      result.destinationQueueName = textOf(deadLetter->destinationQueueName());
+      result.destinationQueueManagerName = textOf(deadLetter->destinationQueueManagerName());
     }
-    result.headers.push_back(item);
+    if (visitor) {
+      ShownItem header;
+      header.kind = kind;
+      header.format.assign(chain.format(), 8);
+      header.offset = chain.offset();
+      header.length = chain.length();
+      if (!kind->readItemFields(*chain.item(), header.fields, result.failure.codes)) {
+        noteFailure(chain, kind, result);
+        return result;
+      }
+      visitor(result.headerCount + 1, header);
+    }
+    ++result.headerCount;
     std::memcpy(&result.descriptor, message.KVMD(), sizeof result.descriptor);
     result.dataOffset = message.dataOffset();
     if (!all) {
@@ -42,15 +152,11 @@ UnwrapResult unwrapMessage(Message& message, bool all) {
     }
   }
   if (chain.failed()) {
-    result.failed = true;
-    result.failure.kind = chain.item() != nullptr ? itemKindOf(*chain.item()) : nullptr;
-    result.failure.format = chain.format();
-    result.failure.offset = chain.offset();
+    noteFailure(chain, chain.item() != nullptr ? itemKindOf(*chain.item()) : nullptr, result);
     result.failure.codes = chain;
-    result.number = result.headers.size() + 1;
     return result;
   }
-  if (result.headers.empty()) {
+  if (result.headerCount == 0) {
     std::string what = "of a format that no class of the library reads";
     if (chain.item() != nullptr && chain.formatKnown()) {
       const ItemKind* kind = itemKindOf(*chain.item());
@@ -61,83 +167,12 @@ UnwrapResult unwrapMessage(Message& message, bool all) {
   return result;
 }
 
-bool deadLetterDestination(const ShownItem& header, std::string& queue, std::string& manager) {
-  if (header.kind == nullptr || std::strcmp(header.kind->className(), "KvoDlh") != 0) {
-    return false;
-  }
-  for (const ShownField& field : header.fields) {
-    if (std::strcmp(field.name, "destinationQueueName") == 0) {
-      queue = field.value.text;
-    } else if (std::strcmp(field.name, "destinationQueueManagerName") == 0) {
-      manager = field.value.text;
-    }
-  }
-  return true;
+std::unique_ptr<UnwrapPrinter> makeUnwrapTextPrinter(std::ostream& out) {
+  return std::make_unique<TextPrinter>(out);
 }
 
-// What unwrap took off, as lines.
-void printUnwrapped(const UnwrapResult& result, const std::string& outputPath, std::ostream& out) {
-  for (std::size_t at = 0; at < result.headers.size(); ++at) {
-    printItem(at + 1, result.headers[at], out);
-    std::string queue;
-    std::string manager;
-    if (deadLetterDestination(result.headers[at], queue, manager)) {
-      out << "  the message was going to queue \"" << queue << "\" on queue manager \"" << manager
-          << "\"\n";
-    }
-  }
-  out << "\n"
-      << (result.headers.size() == 1 ? "1 header"
-                                     : std::to_string(result.headers.size()) + " headers")
-      << " taken off; " << outputName(outputPath) << " holds the rest, format \""
-      << std::string(result.descriptor.format, sizeof result.descriptor.format) << "\", encoding "
-      << result.descriptor.encoding << ", character set " << result.descriptor.characterSet << "\n";
-}
-
-// The same as one JSON object.
-void printUnwrappedJson(const UnwrapResult& result, const std::string& outputPath,
-                        unsigned dataLength, std::ostream& out) {
-  JsonWriter json(out);
-  json.beginObject();
-  json.key("headers");
-  json.beginArray();
-  for (const ShownItem& header : result.headers) {
-    writeItemJson(json, header);
-  }
-  json.endArray();
-  json.key("destination");
-  bool found = false;
-  for (const ShownItem& header : result.headers) {
-    std::string queue;
-    std::string manager;
-    if (!found && deadLetterDestination(header, queue, manager)) {
-      found = true;
-      json.beginObject();
-      json.key("queueName");
-      json.string(queue);
-      json.key("queueManagerName");
-      json.string(manager);
-      json.endObject();
-    }
-  }
-  if (!found) {
-    json.null();
-  }
-  json.key("output");
-  json.beginObject();
-  json.key("file");
-  json.string(outputPath);
-  json.key("format");
-  json.string(std::string(result.descriptor.format, sizeof result.descriptor.format));
-  json.key("encoding");
-  json.integer(result.descriptor.encoding);
-  json.key("characterSet");
-  json.integer(result.descriptor.characterSet);
-  json.key("dataLength");
-  json.integer(dataLength);
-  json.endObject();
-  json.endObject();
-  out << "\n";
+std::unique_ptr<UnwrapPrinter> makeUnwrapJsonPrinter(std::ostream& out) {
+  return std::make_unique<JsonPrinter>(out);
 }
 
 } // namespace kvomsg_tool
