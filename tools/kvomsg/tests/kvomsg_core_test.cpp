@@ -1,7 +1,8 @@
-// The tool's build and show paths when the library's storage runs out: every
-// allocation of the demo message's build and of its reading is made to fail
-// in turn. Each run either fails with 2071 and says so, or gives exactly what
-// a run without a failure gives: a failure never passes for a value.
+// The tool's build, show, check and unwrap paths when the library's storage
+// runs out: every allocation of the demo message's build and of its reading
+// is made to fail in turn. Each run either fails with 2071 and says so, or
+// gives exactly what a run without a failure gives: a failure never passes
+// for a value.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,11 +11,14 @@
 
 #include "build.hpp"
 #include "chain.hpp"
+#include "check.hpp"
 #include "commands.hpp"
 #include "message.hpp"
 #include "msgfile.hpp"
 #include "output.hpp"
+#include "reasons.hpp"
 #include "support/failing_alloc.hpp"
+#include "unwrap.hpp"
 
 namespace kvomsg_tool {
 namespace {
@@ -114,6 +118,93 @@ TEST(KvomsgStorage, ShowReportsOutOfStorageOrShowsTheSameMessage) {
       EXPECT_NE(shown(report).find("KVRC_OUT_OF_STORAGE"), std::string::npos);
     } else {
       EXPECT_EQ(shown(report), expected) << "allocation " << n;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+// What check says of a file, in a form to compare.
+std::string checked(const CheckResult& result) {
+  std::ostringstream out;
+  printCheckLine("demo.kvm", result, out);
+  return out.str();
+}
+
+TEST(KvomsgStorage, CheckReportsOutOfStorageOrTheSameResult) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  const std::vector<unsigned char> bytes = demoBytes();
+  const CheckResult clean = checkMessageBytes(bytes.data(), bytes.size());
+  ASSERT_EQ(clean.status, CheckResult::Status::Ok) << checked(clean);
+  const std::string expected = checked(clean);
+  long failures = 0;
+  for (long n = 1;; ++n) {
+    CheckResult result;
+    bool failed = false;
+    {
+      kvoi_test::FailingAllocation fail(n);
+      result = checkMessageBytes(bytes.data(), bytes.size());
+      failed = kvoi_test::allocationFailed();
+    }
+    if (!failed) {
+      EXPECT_EQ(checked(result), expected);
+      break;
+    }
+    ++failures;
+    if (result.status == CheckResult::Status::Ok) {
+      EXPECT_EQ(checked(result), expected) << "allocation " << n;
+    } else {
+      EXPECT_TRUE(result.outOfStorage) << "allocation " << n << ": " << checked(result);
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+TEST(KvomsgStorage, UnwrapReportsOutOfStorageOrTakesTheSameHeadersOff) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  const std::vector<unsigned char> bytes = demoBytes();
+  // The headers' lines and where the rest begins.
+  const auto unwrapped = [&bytes](bool& ok) {
+    Message message;
+    std::string why;
+    std::ostringstream out;
+    ok = adoptMessage(bytes.data(), bytes.size(), message, why);
+    if (!ok) {
+      return why;
+    }
+    const auto printer = makeUnwrapTextPrinter(out);
+    const UnwrapResult result =
+        unwrapMessage(message, true, [&printer](std::size_t number, const ShownItem& header) {
+          printer->header(number, header);
+        });
+    ok = result.unwrapped();
+    if (!ok) {
+      return describeCodes(result.failure.codes);
+    }
+    printer->finish(result, "rest.kvm", message.messageLength() - result.dataOffset);
+    return out.str();
+  };
+  bool ok = false;
+  const std::string expected = unwrapped(ok);
+  ASSERT_TRUE(ok) << expected;
+  long failures = 0;
+  for (long n = 1;; ++n) {
+    std::string result;
+    bool failed = false;
+    {
+      kvoi_test::FailingAllocation fail(n);
+      result = unwrapped(ok);
+      failed = kvoi_test::allocationFailed();
+    }
+    if (!failed) {
+      EXPECT_EQ(result, expected);
+      break;
+    }
+    ++failures;
+    if (ok) {
+      EXPECT_EQ(result, expected) << "allocation " << n;
+    } else {
+      EXPECT_NE(result.find("2071 KVRC_OUT_OF_STORAGE"), std::string::npos)
+          << "allocation " << n << ": " << result;
     }
   }
   EXPECT_GT(failures, 0);
