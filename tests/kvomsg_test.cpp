@@ -415,6 +415,19 @@ TEST(KvoMsg, AssignmentBetweenMessagesWhoseApplicationBuffersOverlap) {
   }
 }
 
+// An identifier set from bytes that overlap it in the descriptor itself.
+TEST(KvoMsg, IdentifierSetFromBytesOverlappingIt) {
+  KvoMsg message;
+  unsigned char* id = message.KVMD()->messageId;
+  for (unsigned at = 0; at < 24; ++at) {
+    id[at] = static_cast<unsigned char>(at + 1);
+  }
+  message.setMessageId(id + 1);
+  EXPECT_EQ(id[0], 2);
+  EXPECT_EQ(id[22], 24);
+  EXPECT_EQ(id[23], message.KVMD()->correlationId[0]);
+}
+
 TEST(KvoMsg, WriteItemCopiesTheItemsCodesWhateverTheResult) {
   KvoMsg message;
   kvoi_test::ScriptedItem failing(false, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);

@@ -344,6 +344,22 @@ TEST(KvoMsgBytes, WritesIntoACallersBufferOrSaysHowMuchItNeeds) {
   EXPECT_TRUE(hasCodes(writer, KVCC_OK, KVRC_NONE));
 }
 
+// A caller may write a message's bytes into the storage that holds its data,
+// the descriptor landing over data that has not been moved yet.
+TEST(KvoMsgBytes, WritesIntoTheStorageThatHoldsTheMessagesData) {
+  std::vector<char> storage(KVMD_LENGTH + 64, '#');
+  const std::string data = "data that the descriptor would overwrite";
+  std::memcpy(storage.data() + 10, data.data(), data.size());
+  KvoMsg message;
+  ASSERT_TRUE(message.useFullBuffer(storage.data() + 10, static_cast<unsigned>(data.size())));
+  const std::string descriptor = descriptorOf(message);
+
+  KvoMsgBytes writer;
+  unsigned length = 0;
+  ASSERT_TRUE(writer.write(message, storage.data(), static_cast<unsigned>(storage.size()), length));
+  EXPECT_EQ(std::string(storage.data(), length), descriptor + data);
+}
+
 // What cannot be read back is not written either.
 TEST(KvoMsgBytes, ADescriptorThatCannotBeReadIsNotWritten) {
   KvoMsg wrongId;

@@ -636,6 +636,13 @@ TEST(KvoStr, FixedWidthCopyThatSucceedsLeavesTheCodesAlone) {
   expectCodes(error, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
 }
 
+// A field set from text inside itself, as when a field is shifted left.
+TEST(KvoStr, FixedWidthCopyFromTextInsideTheField) {
+  char field[9] = "xabcdef";
+  EXPECT_TRUE(KvoStr::copy(field, 8, field + 1, ' '));
+  EXPECT_EQ(std::string(field, 8), "abcdef  ");
+}
+
 TEST(KvoStr, CopyOutReportsEachCopyAlone) {
   char field[4];
   KvoStr tooLong("abcdef");

@@ -62,10 +62,12 @@ inline bool kvoSetFormatText(char (&field)[8], const char* text) {
   return kvoSetFieldText(field, text, ' ');
 }
 
-// A byte field from raw bytes: width bytes copied, zero bytes for null.
+// A byte field from raw bytes: width bytes copied, zero bytes for null. The
+// bytes may lie in the same record as the field (one identifier set from
+// another that overlaps it).
 inline void kvoSetFieldBytes(unsigned char* field, unsigned width, const unsigned char* bytes) {
   if (bytes != nullptr) {
-    std::memcpy(field, bytes, width);
+    std::memmove(field, bytes, width);
   } else {
     std::memset(field, 0, width);
   }
@@ -76,7 +78,7 @@ inline void kvoSetFieldBytes(unsigned char* field, unsigned width, const unsigne
 inline bool kvoSetFieldBytes(unsigned char* field, unsigned width, const KvoBin& bytes,
                              KvoErr& error) {
   if (bytes.dataLength() == width) {
-    std::memcpy(field, bytes.dataPointer(), width);
+    std::memmove(field, bytes.dataPointer(), width);
     return true;
   }
   if (bytes.dataLength() == 0) {

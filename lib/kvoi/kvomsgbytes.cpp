@@ -108,10 +108,12 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
   if (!checkWritePointer(buffer, total)) {
     return false;
   }
-  std::memcpy(buffer, message.KVMD(), KVMD_LENGTH);
+  // The caller's buffer may be the message's own application buffer: the data
+  // moves first, so that the descriptor cannot overwrite data not yet moved.
   if (message.messageLength() > 0) {
-    std::memcpy(buffer + KVMD_LENGTH, message.bufferPointer(), message.messageLength());
+    std::memmove(buffer + KVMD_LENGTH, message.bufferPointer(), message.messageLength());
   }
+  std::memcpy(buffer, message.KVMD(), KVMD_LENGTH);
   length = total;
   return true;
 }
@@ -136,7 +138,7 @@ bool KvoMsgBytes::read(const char* bytes, const unsigned length, KvoMsg& message
       return false;
     }
   }
-  std::memcpy(message.KVMD(), bytes, KVMD_LENGTH);
+  std::memmove(message.KVMD(), bytes, KVMD_LENGTH);
   // The buffer holds the data now, so neither write nor the move can fail.
   message.clearMessage();
   message.write(dataLength, bytes + KVMD_LENGTH);
@@ -148,7 +150,7 @@ bool KvoMsgBytes::adopt(const char* bytes, const unsigned length, KvoMsg& messag
   if (!checkBytes(bytes, length)) {
     return false;
   }
-  std::memcpy(message.KVMD(), bytes, KVMD_LENGTH);
+  std::memmove(message.KVMD(), bytes, KVMD_LENGTH);
   // Not null and the length its own: useFullBuffer cannot fail.
   message.useFullBuffer(bytes + KVMD_LENGTH, length - KVMD_LENGTH);
   return true;

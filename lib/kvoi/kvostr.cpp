@@ -353,8 +353,9 @@ bool KvoStr::copy(char* destination, const unsigned width, const char* source, K
     error.setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
     return false;
   }
+  // The caller's field and text may be one storage (a field set from itself).
   if (copied > 0) {
-    std::memcpy(destination, source, copied);
+    std::memmove(destination, source, copied);
   }
   if (width > copied) {
     std::memset(destination + copied, pad, width - copied);
