@@ -21,9 +21,18 @@ kvoi_ensure_native_packages() {
   local missing
   missing=$(kvoi_missing_commands cmake=cmake ninja=ninja-build g++=g++ pkg-config=pkg-config)
   [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev libgmock-dev"
-  # Header-only libraries of the kvomsg tool.
+  # The header-only command-line parser of the kvomsg tool.
   [ -f /usr/include/CLI/CLI.hpp ] || missing="$missing libcli11-dev"
-  [ -f /usr/include/nlohmann/json.hpp ] || missing="$missing nlohmann-json3-dev"
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
+}
+
+# What the test command needs beyond the build: doxygen for the API reference
+# check, dpkg-dev for the dependencies of the Debian packages.
+kvoi_ensure_test_packages() {
+  local missing
+  missing=$(kvoi_missing_commands doxygen=doxygen dpkg-shlibdeps=dpkg-dev)
   [ -z "$missing" ] && return 0
   # shellcheck disable=SC2086
   kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }

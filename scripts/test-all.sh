@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test suite: native debug and release (each
-# with the package consumer test; release is the README's first build), native
-# AddressSanitizer + UndefinedBehaviorSanitizer, native
-# ThreadSanitizer, the fuzz targets (clang), and the 32-bit Windows build under
-# wine. Exits non-zero when any suite fails.
+# Configures, builds and runs every test suite: native debug (with the
+# subproject test) and release (with the API reference check and the Debian
+# packages; release is the README's first build), the static library natively,
+# native AddressSanitizer + UndefinedBehaviorSanitizer, native ThreadSanitizer,
+# the fuzz targets (clang), and the 32-bit Windows build under wine, shared and
+# static. Every non-sanitized build also tests its installed package. Exits
+# non-zero when any suite fails.
 #
 # Nothing of the user's home is used: the win32 suite runs in a wine prefix of
 # its own, created in a temporary directory for this run and removed at its
@@ -16,8 +18,9 @@ jobs=${KVOI_JOBS:-$(nproc)}
 # shellcheck source=scripts/packages.sh
 source scripts/packages.sh
 kvoi_ensure_native_packages
+kvoi_ensure_test_packages
 
-presets=(debug release asan tsan)
+presets=(debug release release-static asan tsan)
 # The fuzz targets need clang with libFuzzer: they run over their corpus, then
 # fuzz for a bounded time each.
 if kvoi_ensure_fuzz_packages; then
@@ -26,7 +29,7 @@ else
   echo "*** fuzz suite skipped: clang++ with libFuzzer is not there (install clang libclang-rt-14-dev)"
 fi
 if kvoi_ensure_win32_packages; then
-  presets+=(win32)
+  presets+=(win32 win32-static)
 else
   echo "*** win32 suite skipped: $KVOI_WIN32_MISSING (install them, or run this as root to have them installed)"
 fi

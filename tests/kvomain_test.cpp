@@ -72,6 +72,12 @@ public:
   HeapMinSetting& operator=(const HeapMinSetting&) = delete;
 };
 
+// A static build has no library file of its own: there is nothing to load a
+// copy of, and the entry routine runs once, for the program. The suite then
+// keeps the tests of the interval rules and of the program's own thread; the
+// thread-end counting is seen through the program in threads_test.
+#if !defined(KVOI_STATIC_DEFINE)
+
 #if defined(_WIN32)
 using Module = HMODULE;
 
@@ -227,6 +233,8 @@ private:
   std::atomic<bool> open_{false};
 };
 
+#endif
+
 struct IntervalCase {
   const char* value;
   std::uint32_t interval;
@@ -266,6 +274,8 @@ TEST(HeapTrimInterval, FollowsTheNumberAtTheStartOfTheValue) {
 // The main thread of this test existed before the library that it links to was
 // loaded, so it has no flag.
 TEST(EntryRoutine, ThreadThatExistedBeforeTheLoadHasNoFlag) { EXPECT_EQ(kvoMainThreadFlag(), 0); }
+
+#if !defined(KVOI_STATIC_DEFINE)
 
 struct Variant {
   const char* name;
@@ -525,6 +535,14 @@ TEST(EntryRoutine, UnloadDeletesTheKeyAndLaterThreadEndsDoNoHarm) {
   ASSERT_EQ(pthread_key_create(&next, nullptr), 0);
   EXPECT_EQ(next, key);
   pthread_key_delete(next);
+}
+
+#endif
+
+#else
+
+TEST(EntryRoutine, LoadedCopiesOfTheLibrary) {
+  GTEST_SKIP() << "a static build has no library file to load copies of";
 }
 
 #endif

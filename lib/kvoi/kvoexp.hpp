@@ -3,7 +3,12 @@
 
 // KVOI_EXPORT marks the classes and functions that the shared library exports.
 // Everything else is hidden: the library is built with hidden visibility by default.
-#if defined(_WIN32)
+// A static library exports nothing: built static, the library defines
+// KVOI_STATIC_DEFINE for itself and for every program that links it (through its
+// CMake package and kvoi.pc), and the mark is empty.
+#if defined(KVOI_STATIC_DEFINE)
+#  define KVOI_EXPORT
+#elif defined(_WIN32)
 #  if defined(kvoi_EXPORTS)
 #    define KVOI_EXPORT __declspec(dllexport)
 #  else

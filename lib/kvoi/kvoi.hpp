@@ -23,5 +23,7 @@
 #include "kvotrg.hpp"
 #include "kvowih.hpp"
 #include "kvowire.hpp"
+// The version, generated with the build.
+#include <kvoi/kvover.hpp>
 
 #endif

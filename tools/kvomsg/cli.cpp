@@ -6,6 +6,7 @@
 #include <map>
 
 #include <CLI/CLI.hpp>
+#include <kvoi/kvover.hpp>
 
 #include "commands.hpp"
 #include "fields.hpp"
@@ -316,9 +317,10 @@ void reportParseError(const CLI::App& app, const CLI::ParseError& error) {
   }
 }
 
+// The version the tool was built as, then that of the library it has loaded.
 void printVersion() {
   std::cout << "kvomsg " << KVOMSG_VERSION << "\n"
-            << "kvoi library " << KVOMSG_VERSION << " (the version it was built with)\n";
+            << "kvoi library " << kvoVersion() << "\n";
 }
 
 } // namespace

@@ -75,11 +75,9 @@ void processDetach() {
   stopRunTime();
 }
 
-} // namespace
-
-// Reports success for every notification, known or not: start-up has no failure
-// to report (a slot that could not be had leaves every thread unflagged).
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// The four notifications, from the DLL entry routine or, in a static build, from
+// the TLS callback.
+void notified(DWORD reason) {
   switch (reason) {
   case DLL_PROCESS_ATTACH:
     processAttach();
@@ -96,8 +94,31 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   default:
     break;
   }
+}
+
+} // namespace
+
+#if defined(KVOI_STATIC_DEFINE)
+// Linked into a program or a DLL as a static library, the library has no entry
+// routine of its own. A TLS callback of the image that links it is called with
+// the same four notifications (DLL_PROCESS_ATTACH before the image's own entry
+// point runs), for an executable as for a DLL. The build makes every program
+// that links the library refer to this file, so that the callback is linked.
+// The callbacks run in the order of their sections' names: this one after the
+// run time's own (.CRT$XLB to .CRT$XLD, and the thread library's .CRT$XLF).
+namespace {
+void NTAPI tlsCallback(PVOID, DWORD reason, PVOID) { notified(reason); }
+} // namespace
+extern "C" __attribute__((section(".CRT$XLK"), used)) const PIMAGE_TLS_CALLBACK kvoTlsCallback =
+    tlsCallback;
+#else
+// Reports success for every notification, known or not: start-up has no failure
+// to report (a slot that could not be had leaves every thread unflagged).
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  notified(reason);
   return TRUE;
 }
+#endif
 
 void kvoMainCounts(KvoMainCounts* counts) {
   if (counts != nullptr) {

@@ -1,0 +1,83 @@
+# Makes the Debian packages of the release build in BUILD_DIR (cpack -G DEB),
+# checks their names and dependencies, unpacks them into a scratch root with
+# dpkg-deb -x, and builds and runs the find_package and pkg-config consumers
+# and the packaged kvomsg against that root alone. The packages install under
+# /usr, so the root's library directory is put on the loader's path.
+#   -DBUILD_DIR=<build> -DVERSION=<version> -DSOVERSION=<major>, and what
+#   ../consumer/consumers.cmake reads
+include(${CONSUMER_DIR}/consumers.cmake)
+file(REMOVE_RECURSE ${WORK_DIR})
+set(packages ${WORK_DIR}/packages)
+set(root ${WORK_DIR}/root)
+
+kvoi_run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${packages})
+
+set(runtime libkvoi${SOVERSION})
+set(expected ${runtime} libkvoi-dev kvoi-tools)
+file(GLOB debs ${packages}/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 3)
+  message(FATAL_ERROR "expected three packages, cpack made: ${debs}")
+endif()
+
+# dpkg-deb's view of one package's control field.
+function(field deb name variable)
+  execute_process(COMMAND dpkg-deb --field ${deb} ${name} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb cannot read ${deb}")
+  endif()
+  set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+set(found)
+foreach(deb IN LISTS debs)
+  field(${deb} Package package)
+  field(${deb} Version version)
+  field(${deb} Depends depends)
+  if(NOT version STREQUAL VERSION)
+    message(FATAL_ERROR "${package} has version ${version}, not ${VERSION}")
+  endif()
+  execute_process(COMMAND dpkg-deb --contents ${deb} OUTPUT_VARIABLE contents)
+  if(package STREQUAL runtime)
+    set(must "/usr/lib/[^ ]*libkvoi\\.so\\.${SOVERSION}")
+    set(must_not "/usr/include/|/usr/bin/|/libkvoi\\.so ")
+  elseif(package STREQUAL "libkvoi-dev")
+    set(must "/usr/include/kvoi/kvoi\\.hpp" "/usr/include/kvoi/kvover\\.hpp" "/kvoiConfig\\.cmake"
+      "/kvoi\\.pc" "/libkvoi\\.so ")
+    set(must_not "/libkvoi\\.so\\.${SOVERSION}|/usr/bin/")
+    if(NOT depends MATCHES "(^|, )${runtime} \\(= ${VERSION}\\)")
+      message(FATAL_ERROR "libkvoi-dev must depend on ${runtime} (= ${VERSION}): ${depends}")
+    endif()
+  elseif(package STREQUAL "kvoi-tools")
+    set(must "/usr/bin/kvomsg")
+    set(must_not "/usr/include/|libkvoi\\.so")
+    if(NOT depends MATCHES "(^|, )${runtime} \\(")
+      message(FATAL_ERROR "kvoi-tools must depend on ${runtime}: ${depends}")
+    endif()
+  else()
+    message(FATAL_ERROR "unexpected package ${package} in ${deb}")
+  endif()
+  foreach(pattern IN LISTS must)
+    if(NOT contents MATCHES "${pattern}")
+      message(FATAL_ERROR "${package} holds nothing that matches ${pattern}:\n${contents}")
+    endif()
+  endforeach()
+  if(contents MATCHES "${must_not}")
+    message(FATAL_ERROR "${package} holds what belongs elsewhere (${must_not}):\n${contents}")
+  endif()
+  list(APPEND found ${package})
+  kvoi_run(dpkg-deb -x ${deb} ${root})
+endforeach()
+list(SORT found)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "packages ${found}, expected ${expected}")
+endif()
+
+kvoi_check_cmake_consumer(${root}/usr)
+kvoi_check_pkgconfig_consumer(${root}/usr)
+file(GLOB libdir LIST_DIRECTORIES true ${root}/usr/lib*)
+set(ENV{LD_LIBRARY_PATH} "${libdir}")
+kvoi_check_installed_tool(${root}/usr/bin)
+message(STATUS "packages ${found} unpack and serve both consumers and kvomsg")
