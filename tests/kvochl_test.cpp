@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <kvoi/internal/chl_record.hpp>
 #include <kvoi/kvochl.hpp>
-#include <kvoi/kvochlrec.hpp>
 
 #include "support/failing_alloc.hpp"
 #include "support/message_fixture.hpp"
@@ -61,7 +61,7 @@ const Place kZeroFields[] = {
 // The initial record, byte by byte.
 std::string initialRecord() {
   std::string record(sizeof(KVCD), '\0');
-  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+  for (const kvoi_internal::ChlInitialValue& initial : kvoi_internal::kChlInitialValues) {
     record.replace(initial.offset, 4, le32(static_cast<std::uint32_t>(initial.value)));
   }
   return record;
@@ -75,7 +75,7 @@ TEST(KvoChlRecord, TheTablesCoverEveryByteOfTheRecord) {
       ++owners.at(place.offset() + i);
     }
   };
-  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+  for (const kvoi_internal::ChlInitialValue& initial : kvoi_internal::kChlInitialValues) {
     claim({initial.offset, initial.offset, 4});
   }
   for (const Place& place : kZeroFields) {
@@ -92,7 +92,7 @@ TEST(KvoChlRecord, TheTablesCoverEveryByteOfTheRecord) {
 TEST(KvoChlRecord, EachInitialValueNamesTheFieldAtItsOffset) {
   const KVCD record{};
   const char* const base = reinterpret_cast<const char*>(&record);
-  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+  for (const kvoi_internal::ChlInitialValue& initial : kvoi_internal::kChlInitialValues) {
     EXPECT_EQ(reinterpret_cast<const char*>(&(record.*initial.field)) - base,
               static_cast<std::ptrdiff_t>(initial.offset));
   }

@@ -21,8 +21,8 @@
 #include <unistd.h>
 #endif
 
+#include <kvoi/internal/entry_probe.hpp>
 #include <kvoi/kvostr.hpp>
-#include <kvoi/pc/kvomain.hpp>
 
 // The entry routine is observed in fresh copies of the library: each copy is a
 // file of its own, so loading it gives a new instance with its own process
@@ -155,7 +155,7 @@ public:
     if (module_ == nullptr) {
       return false;
     }
-    counts_ = symbol<void (*)(KvoMainCounts*)>(module_, "kvoMainCounts");
+    counts_ = symbol<void (*)(kvoi_internal::MainCounts*)>(module_, "kvoMainCounts");
     threadFlag_ = symbol<long (*)()>(module_, "kvoMainThreadFlag");
 #if !defined(_WIN32)
     threadAttach_ = symbol<void (*)()>(module_, "kvoMainThreadAttach");
@@ -175,8 +175,8 @@ public:
     return closed;
   }
 
-  KvoMainCounts counts() const {
-    KvoMainCounts counts{};
+  kvoi_internal::MainCounts counts() const {
+    kvoi_internal::MainCounts counts{};
     counts_(&counts);
     return counts;
   }
@@ -200,7 +200,7 @@ private:
   fs::path file_;
   bool copied_ = false;
   Module module_ = nullptr;
-  void (*counts_)(KvoMainCounts*) = nullptr;
+  void (*counts_)(kvoi_internal::MainCounts*) = nullptr;
   long (*threadFlag_)() = nullptr;
 #if !defined(_WIN32)
   void (*threadAttach_)() = nullptr;
@@ -266,7 +266,7 @@ TEST(HeapTrimInterval, FollowsTheNumberAtTheStartOfTheValue) {
       {"99999999999999999999999", 4294967295u},
   };
   for (const IntervalCase& c : cases) {
-    EXPECT_EQ(kvoHeapTrimInterval(c.value), c.interval)
+    EXPECT_EQ(kvoi_internal::heapTrimInterval(c.value), c.interval)
         << "value \"" << (c.value != nullptr ? c.value : "(unset)") << "\"";
   }
 }
@@ -295,7 +295,7 @@ TEST_P(EntryRoutineVariant, TrimsTheHeapAtExactlyTheRightThreadEnds) {
   LibraryCopy copy(variant.name);
   ASSERT_TRUE(copy.load()) << copy.file();
 
-  KvoMainCounts counts = copy.counts();
+  kvoi_internal::MainCounts counts = copy.counts();
   EXPECT_EQ(counts.heapTrimInterval, variant.interval);
   ASSERT_EQ(counts.threadEnds, 0u);
   std::vector<std::uint32_t> trimmedAt;
@@ -339,7 +339,7 @@ TEST(EntryRoutine, TheLoadingThreadHasNoFlagAndItsEndIsCounted) {
   loader.join();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(flag, 0);
-  KvoMainCounts counts = copy.counts();
+  kvoi_internal::MainCounts counts = copy.counts();
   EXPECT_EQ(counts.threadEnds, 1u);
   EXPECT_EQ(counts.startedThreadEnds, 0u);
   EXPECT_EQ(counts.heapTrims, 0u);
@@ -456,7 +456,7 @@ TEST(EntryRoutine, ThreadRunningBeforeTheLoadIsCountedWithoutAFlag) {
   before.join();
   ASSERT_TRUE(ready);
   EXPECT_EQ(flag, 0);
-  const KvoMainCounts counts = copy.counts();
+  const kvoi_internal::MainCounts counts = copy.counts();
   EXPECT_EQ(counts.threadEnds, 1u);
   EXPECT_EQ(counts.startedThreadEnds, 0u);
 }

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <kvoi/internal/entry_probe.hpp>
 #include <kvoi/kvoi.hpp>
-#include <kvoi/pc/kvomain.hpp>
 
 #include "support/message_fixture.hpp"
 
@@ -287,10 +287,10 @@ TEST(Threads, EachThreadWorksOnItsOwnObjectsBesideTheSharedWriters) {
 
 // The thread-end hook runs on each ending thread; the counts are kept for all.
 TEST(Threads, ThreadEndsAreCountedWhenManyThreadsEndTogether) {
-  KvoMainCounts before;
+  kvoi_internal::MainCounts before;
   kvoMainCounts(&before);
   expectNoFindings(onManyThreads([](int) { return std::string(); }));
-  KvoMainCounts after;
+  kvoi_internal::MainCounts after;
   kvoMainCounts(&after);
   EXPECT_GE(after.threadEnds - before.threadEnds, static_cast<std::uint32_t>(kThreads));
   EXPECT_GE(after.startedThreadEnds - before.startedThreadEnds,

@@ -3,6 +3,10 @@
 
 #include "kvoerr.hpp"
 
+namespace kvoi_internal {
+class BufferAccess;
+}
+
 // The data part of a message: a buffer, the message length (bytes of message
 // data counted from the buffer start) and the data offset at which the next read
 // or write happens (the data pointer is buffer + data offset).
@@ -60,7 +64,7 @@ protected:
 
 private:
   // The header marshalling, the one user of makeRoomInFront.
-  friend class KvoHdrIo;
+  friend class kvoi_internal::BufferAccess;
 
   // Moves the whole message data length bytes towards the buffer end in one
   // copy, so that a header can be written in the room left at the front: the

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "kvochlrec.hpp"
-#include "kvofield.hpp"
+#include "internal/chl_record.hpp"
+#include "internal/fields.hpp"
 
 namespace {
 
@@ -34,7 +34,7 @@ void setInitialValues(Record& record) {
   // Zero leaves every character field empty, every address null and every
   // other byte defined.
   std::memset(&record, 0, sizeof record);
-  for (const KvoChlInitialValue& initial : kvoChlInitialValues) {
+  for (const kvoi_internal::ChlInitialValue& initial : kvoi_internal::kChlInitialValues) {
     record.*initial.field = initial.value;
   }
 }
@@ -275,7 +275,7 @@ namespace {
 
 template <std::size_t width>
 KvoStr fieldText(const Record* record, char (Record::*field)[width]) {
-  return record != nullptr ? kvoTrimmedText(record->*field) : KvoStr();
+  return record != nullptr ? kvoi_internal::trimmedText(record->*field) : KvoStr();
 }
 
 template <std::size_t width>

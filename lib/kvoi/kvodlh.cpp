@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kvofield.hpp"
-#include "kvohdrio.hpp"
+#include "internal/fields.hpp"
+#include "internal/header_io.hpp"
 #include "kvowire.hpp"
 
 namespace {
@@ -34,44 +34,54 @@ KvoDlh& KvoDlh::operator=(const KvoDlh& other) {
 }
 
 bool KvoDlh::copyOut(KvoMsg& message) {
-  return kvoWriteHeader(*this, message, KVFMT_DEAD_LETTER_HEADER, {{&record_, sizeof record_}});
+  return kvoi_internal::writeHeader(*this, message, KVFMT_DEAD_LETTER_HEADER,
+                                    {{&record_, sizeof record_}});
 }
 
 bool KvoDlh::pasteIn(KvoMsg& message) {
-  return kvoReadHeader(*this, message, KVSID_DEAD_LETTER_HEADER, KVFMT_DEAD_LETTER_HEADER, &record_,
-                       sizeof record_, record_.format);
+  return kvoi_internal::readHeader(*this, message, KVSID_DEAD_LETTER_HEADER,
+                                   KVFMT_DEAD_LETTER_HEADER, &record_, sizeof record_,
+                                   record_.format);
 }
 
-KvoStr KvoDlh::format() const { return kvoFormatText(record_.format); }
+KvoStr KvoDlh::format() const { return kvoi_internal::formatText(record_.format); }
 
-bool KvoDlh::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
+bool KvoDlh::setFormat(const char* format) {
+  return kvoi_internal::setFormatText(record_.format, format);
+}
 
 KvoStr KvoDlh::destinationQueueName() const {
-  return kvoTrimmedText(record_.destinationQueueName);
+  return kvoi_internal::trimmedText(record_.destinationQueueName);
 }
 
 bool KvoDlh::setDestinationQueueName(const char* name) {
-  return kvoSetNulPaddedText(record_.destinationQueueName, name);
+  return kvoi_internal::setNulPaddedText(record_.destinationQueueName, name);
 }
 
 KvoStr KvoDlh::destinationQueueManagerName() const {
-  return kvoTrimmedText(record_.destinationQueueManagerName);
+  return kvoi_internal::trimmedText(record_.destinationQueueManagerName);
 }
 
 bool KvoDlh::setDestinationQueueManagerName(const char* name) {
-  return kvoSetNulPaddedText(record_.destinationQueueManagerName, name);
+  return kvoi_internal::setNulPaddedText(record_.destinationQueueManagerName, name);
 }
 
-KvoStr KvoDlh::putApplicationName() const { return kvoTrimmedText(record_.putApplicationName); }
+KvoStr KvoDlh::putApplicationName() const {
+  return kvoi_internal::trimmedText(record_.putApplicationName);
+}
 
 bool KvoDlh::setPutApplicationName(const char* name) {
-  return kvoSetNulPaddedText(record_.putApplicationName, name);
+  return kvoi_internal::setNulPaddedText(record_.putApplicationName, name);
 }
 
-KvoStr KvoDlh::putDate() const { return kvoTrimmedText(record_.putDate); }
+KvoStr KvoDlh::putDate() const { return kvoi_internal::trimmedText(record_.putDate); }
 
-bool KvoDlh::setPutDate(const char* date) { return kvoSetNulPaddedText(record_.putDate, date); }
+bool KvoDlh::setPutDate(const char* date) {
+  return kvoi_internal::setNulPaddedText(record_.putDate, date);
+}
 
-KvoStr KvoDlh::putTime() const { return kvoTrimmedText(record_.putTime); }
+KvoStr KvoDlh::putTime() const { return kvoi_internal::trimmedText(record_.putTime); }
 
-bool KvoDlh::setPutTime(const char* time) { return kvoSetNulPaddedText(record_.putTime, time); }
+bool KvoDlh::setPutTime(const char* time) {
+  return kvoi_internal::setNulPaddedText(record_.putTime, time);
+}

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "kvobytes.hpp"
-#include "kvofield.hpp"
-#include "kvogmorec.hpp"
+#include "internal/bytes.hpp"
+#include "internal/fields.hpp"
+#include "internal/gmo_record.hpp"
 
 namespace {
 // Atomic so that an object constructed while another thread sets the version
@@ -21,9 +21,9 @@ constexpr unsigned kQueueNameLength = sizeof(::KVGMO{}.resolvedQueueName);
 } // namespace
 
 KvoGmo::KvoGmo() : KvoErr() {
-  std::memcpy(record_, &kvoGmoDefaultRecord(), KVGMO_VERSION_2_LENGTH);
-  kvoStore32(record_ + kVersionOffset,
-             static_cast<std::int32_t>(versionSupported.load(std::memory_order_relaxed)));
+  std::memcpy(record_, &kvoi_internal::gmoDefaultRecord(), KVGMO_VERSION_2_LENGTH);
+  const long version = versionSupported.load(std::memory_order_relaxed);
+  kvoi_internal::store32(record_ + kVersionOffset, static_cast<std::int32_t>(version));
 }
 
 // The record is not first set to the defaults: the assignment writes all of it.
@@ -40,17 +40,18 @@ KvoGmo& KvoGmo::operator=(const KvoGmo& other) {
 }
 
 KvoStr KvoGmo::resolvedQueueName() const {
-  return kvoFieldText(reinterpret_cast<const char*>(record_ + kQueueNameOffset), kQueueNameLength,
-                      true);
+  return kvoi_internal::fieldText(reinterpret_cast<const char*>(record_ + kQueueNameOffset),
+                                  kQueueNameLength, true);
 }
 
 bool KvoGmo::syncPointParticipation() const {
-  return kvoGmoParticipates(kvoLoad32(record_ + kOptionsOffset));
+  return kvoi_internal::gmoParticipates(kvoi_internal::load32(record_ + kOptionsOffset));
 }
 
 void KvoGmo::setSyncPointParticipation(const unsigned char participation) {
-  kvoStore32(record_ + kOptionsOffset,
-             kvoGmoWithParticipation(kvoLoad32(record_ + kOptionsOffset), participation != 0));
+  kvoi_internal::store32(record_ + kOptionsOffset,
+                         kvoi_internal::gmoWithParticipation(
+                             kvoi_internal::load32(record_ + kOptionsOffset), participation != 0));
 }
 
 void KvoGmo::setVersionSupported(const long version) {

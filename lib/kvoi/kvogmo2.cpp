@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "kvofield.hpp"
-#include "kvogmorec.hpp"
+#include "internal/fields.hpp"
+#include "internal/gmo_record.hpp"
 
 namespace {
 constexpr long kStorageVersion = 3;
@@ -47,7 +47,7 @@ void KvoGmo3::allocateRecord() {
     return;
   }
   storageVersion_ = kStorageVersion;
-  std::memcpy(record_, &kvoGmoDefaultRecord(), KVGMO_VERSION_3_LENGTH);
+  std::memcpy(record_, &kvoi_internal::gmoDefaultRecord(), KVGMO_VERSION_3_LENGTH);
   record_->version = static_cast<std::int32_t>(versionSupported.load(std::memory_order_relaxed));
 }
 
@@ -63,16 +63,16 @@ KvoStr KvoGmo3::resolvedQueueName() const {
   if (record_ == nullptr) {
     return KvoStr();
   }
-  return kvoTrimmedText(record_->resolvedQueueName);
+  return kvoi_internal::trimmedText(record_->resolvedQueueName);
 }
 
 bool KvoGmo3::syncPointParticipation() const {
-  return record_ != nullptr && kvoGmoParticipates(record_->options);
+  return record_ != nullptr && kvoi_internal::gmoParticipates(record_->options);
 }
 
 void KvoGmo3::setSyncPointParticipation(const unsigned char participation) {
   if (hasRecord()) {
-    record_->options = kvoGmoWithParticipation(record_->options, participation != 0);
+    record_->options = kvoi_internal::gmoWithParticipation(record_->options, participation != 0);
   }
 }
 
@@ -80,17 +80,17 @@ KvoBin KvoGmo3::messageToken() const {
   if (record_ == nullptr) {
     return KvoBin();
   }
-  return kvoFieldBytes(record_->messageToken);
+  return kvoi_internal::fieldBytes(record_->messageToken);
 }
 
 void KvoGmo3::setMessageToken(const unsigned char* token) {
   if (hasRecord()) {
-    kvoSetFieldBytes(record_->messageToken, token);
+    kvoi_internal::setFieldBytes(record_->messageToken, token);
   }
 }
 
 bool KvoGmo3::setMessageToken(const KvoBin& token) {
-  return hasRecord() && kvoSetFieldBytes(record_->messageToken, token, *this);
+  return hasRecord() && kvoi_internal::setFieldBytes(record_->messageToken, token, *this);
 }
 
 void KvoGmo3::setVersionSupported(const long version) {

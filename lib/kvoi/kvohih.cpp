@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kvofield.hpp"
-#include "kvohdrio.hpp"
+#include "internal/fields.hpp"
+#include "internal/header_io.hpp"
 #include "kvowire.hpp"
 
 namespace {
@@ -45,55 +45,60 @@ KvoHih& KvoHih::operator=(const KvoHih& other) {
 }
 
 bool KvoHih::copyOut(KvoMsg& message) {
-  return kvoWriteHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,
-                        {{&record_, sizeof record_}});
+  return kvoi_internal::writeHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,
+                                    {{&record_, sizeof record_}});
 }
 
 bool KvoHih::pasteIn(KvoMsg& message) {
-  return kvoReadHeader(*this, message, KVSID_TRANSACTION_DATABASE_HEADER,
-                       KVFMT_TRANSACTION_DATABASE_HEADER, &record_, sizeof record_, record_.format);
+  return kvoi_internal::readHeader(*this, message, KVSID_TRANSACTION_DATABASE_HEADER,
+                                   KVFMT_TRANSACTION_DATABASE_HEADER, &record_, sizeof record_,
+                                   record_.format);
 }
 
-KvoStr KvoHih::format() const { return kvoFormatText(record_.format); }
+KvoStr KvoHih::format() const { return kvoi_internal::formatText(record_.format); }
 
-bool KvoHih::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
+bool KvoHih::setFormat(const char* format) {
+  return kvoi_internal::setFormatText(record_.format, format);
+}
 
 KvoStr KvoHih::logicalTerminalOverride() const {
-  return kvoTrimmedText(record_.logicalTerminalOverride);
+  return kvoi_internal::trimmedText(record_.logicalTerminalOverride);
 }
 
 bool KvoHih::setLogicalTerminalOverride(const char* name) {
-  return kvoSetNulPaddedText(record_.logicalTerminalOverride, name);
+  return kvoi_internal::setNulPaddedText(record_.logicalTerminalOverride, name);
 }
 
 KvoStr KvoHih::messageFormatServicesMapName() const {
-  return kvoTrimmedText(record_.messageFormatServicesMapName);
+  return kvoi_internal::trimmedText(record_.messageFormatServicesMapName);
 }
 
 bool KvoHih::setMessageFormatServicesMapName(const char* name) {
-  return kvoSetNulPaddedText(record_.messageFormatServicesMapName, name);
+  return kvoi_internal::setNulPaddedText(record_.messageFormatServicesMapName, name);
 }
 
-KvoStr KvoHih::replyToFormat() const { return kvoFormatText(record_.replyToFormat); }
+KvoStr KvoHih::replyToFormat() const { return kvoi_internal::formatText(record_.replyToFormat); }
 
 bool KvoHih::setReplyToFormat(const char* format) {
-  return kvoSetFormatText(record_.replyToFormat, format);
+  return kvoi_internal::setFormatText(record_.replyToFormat, format);
 }
 
-KvoStr KvoHih::authenticator() const { return kvoFieldText(record_.authenticator, false); }
+KvoStr KvoHih::authenticator() const {
+  return kvoi_internal::fieldText(record_.authenticator, false);
+}
 
 bool KvoHih::setAuthenticator(const char* authenticator) {
-  return kvoSetNulPaddedText(record_.authenticator, authenticator);
+  return kvoi_internal::setNulPaddedText(record_.authenticator, authenticator);
 }
 
 KvoBin KvoHih::transactionInstanceId() const {
-  return kvoFieldBytes(record_.transactionInstanceId);
+  return kvoi_internal::fieldBytes(record_.transactionInstanceId);
 }
 
 void KvoHih::setTransactionInstanceId(const unsigned char* id) {
-  kvoSetFieldBytes(record_.transactionInstanceId, id);
+  kvoi_internal::setFieldBytes(record_.transactionInstanceId, id);
 }
 
 bool KvoHih::setTransactionInstanceId(const KvoBin& id) {
-  return kvoSetFieldBytes(record_.transactionInstanceId, id, *this);
+  return kvoi_internal::setFieldBytes(record_.transactionInstanceId, id, *this);
 }

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "kvofield.hpp"
+#include "internal/fields.hpp"
 #include "kvowire.hpp"
 
 namespace {
@@ -94,7 +94,7 @@ void KvoMsg::setVersionSupported(const long version) {
   versionSupported.store(version, std::memory_order_relaxed);
 }
 
-KvoStr KvoMsg::format() const { return kvoFormatText(descriptor_.format); }
+KvoStr KvoMsg::format() const { return kvoi_internal::formatText(descriptor_.format); }
 
 bool KvoMsg::formatIs(const char* name) const {
   if (name == nullptr) {
@@ -106,53 +106,67 @@ bool KvoMsg::formatIs(const char* name) const {
   return std::strncmp(descriptor_.format, name, kFormatLength) == 0;
 }
 
-bool KvoMsg::setFormat(const char* format) { return kvoSetFormatText(descriptor_.format, format); }
+bool KvoMsg::setFormat(const char* format) {
+  return kvoi_internal::setFormatText(descriptor_.format, format);
+}
 
-KvoStr KvoMsg::applicationIdData() const { return kvoTrimmedText(descriptor_.applicationIdData); }
+KvoStr KvoMsg::applicationIdData() const {
+  return kvoi_internal::trimmedText(descriptor_.applicationIdData);
+}
 
 bool KvoMsg::setApplicationIdData(const char* text) {
-  return kvoSetNulPaddedText(descriptor_.applicationIdData, text);
+  return kvoi_internal::setNulPaddedText(descriptor_.applicationIdData, text);
 }
 
 KvoStr KvoMsg::applicationOriginData() const {
-  return kvoTrimmedText(descriptor_.applicationOriginData);
+  return kvoi_internal::trimmedText(descriptor_.applicationOriginData);
 }
 
 bool KvoMsg::setApplicationOriginData(const char* text) {
-  return kvoSetNulPaddedText(descriptor_.applicationOriginData, text);
+  return kvoi_internal::setNulPaddedText(descriptor_.applicationOriginData, text);
 }
 
-KvoStr KvoMsg::putApplicationName() const { return kvoTrimmedText(descriptor_.putApplicationName); }
+KvoStr KvoMsg::putApplicationName() const {
+  return kvoi_internal::trimmedText(descriptor_.putApplicationName);
+}
 
 bool KvoMsg::setPutApplicationName(const char* text) {
-  return kvoSetNulPaddedText(descriptor_.putApplicationName, text);
+  return kvoi_internal::setNulPaddedText(descriptor_.putApplicationName, text);
 }
 
-KvoStr KvoMsg::putDate() const { return kvoTrimmedText(descriptor_.putDate); }
+KvoStr KvoMsg::putDate() const { return kvoi_internal::trimmedText(descriptor_.putDate); }
 
-bool KvoMsg::setPutDate(const char* text) { return kvoSetNulPaddedText(descriptor_.putDate, text); }
+bool KvoMsg::setPutDate(const char* text) {
+  return kvoi_internal::setNulPaddedText(descriptor_.putDate, text);
+}
 
-KvoStr KvoMsg::putTime() const { return kvoTrimmedText(descriptor_.putTime); }
+KvoStr KvoMsg::putTime() const { return kvoi_internal::trimmedText(descriptor_.putTime); }
 
-bool KvoMsg::setPutTime(const char* text) { return kvoSetNulPaddedText(descriptor_.putTime, text); }
+bool KvoMsg::setPutTime(const char* text) {
+  return kvoi_internal::setNulPaddedText(descriptor_.putTime, text);
+}
 
 KvoStr KvoMsg::replyToQueueManagerName() const {
-  return kvoTrimmedText(descriptor_.replyToQueueManagerName);
+  return kvoi_internal::trimmedText(descriptor_.replyToQueueManagerName);
 }
 
 bool KvoMsg::setReplyToQueueManagerName(const char* text) {
-  return kvoSetNulPaddedText(descriptor_.replyToQueueManagerName, text);
+  return kvoi_internal::setNulPaddedText(descriptor_.replyToQueueManagerName, text);
 }
 
-KvoStr KvoMsg::replyToQueueName() const { return kvoTrimmedText(descriptor_.replyToQueueName); }
+KvoStr KvoMsg::replyToQueueName() const {
+  return kvoi_internal::trimmedText(descriptor_.replyToQueueName);
+}
 
 bool KvoMsg::setReplyToQueueName(const char* text) {
-  return kvoSetNulPaddedText(descriptor_.replyToQueueName, text);
+  return kvoi_internal::setNulPaddedText(descriptor_.replyToQueueName, text);
 }
 
-KvoStr KvoMsg::userId() const { return kvoTrimmedText(descriptor_.userId); }
+KvoStr KvoMsg::userId() const { return kvoi_internal::trimmedText(descriptor_.userId); }
 
-bool KvoMsg::setUserId(const char* text) { return kvoSetNulPaddedText(descriptor_.userId, text); }
+bool KvoMsg::setUserId(const char* text) {
+  return kvoi_internal::setNulPaddedText(descriptor_.userId, text);
+}
 
 bool KvoMsg::writeItem(KvoItm& item) {
   const bool written = item.copyOut(*this);

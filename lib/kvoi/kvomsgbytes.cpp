@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kvobytes.hpp"
+#include "internal/bytes.hpp"
 #include "kvomsg.hpp"
 
 namespace {
@@ -40,7 +40,7 @@ bool KvoMsgBytes::checkDescriptor(const char* descriptor) {
     setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
     return false;
   }
-  const long version = kvoLoad32(descriptor + offsetof(::KVMD, version));
+  const long version = kvoi_internal::load32(descriptor + offsetof(::KVMD, version));
   if (version != KVMD_VERSION_1 && version != KVMD_VERSION_2) {
     setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
     return false;

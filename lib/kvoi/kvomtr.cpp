@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "kvofield.hpp"
+#include "internal/fields.hpp"
 
 namespace {
 KvoBin fieldBytes(const unsigned char* field, unsigned width) {
-  return field == nullptr ? KvoBin() : kvoFieldBytes(field, width);
+  return field == nullptr ? KvoBin() : kvoi_internal::fieldBytes(field, width);
 }
 } // namespace
 
@@ -84,7 +84,7 @@ bool KvoMtr::storeBytes(unsigned char*& field, unsigned width, const unsigned ch
   if (storage(field, width) == nullptr) {
     return false;
   }
-  kvoSetFieldBytes(field, width, bytes);
+  kvoi_internal::setFieldBytes(field, width, bytes);
   return true;
 }
 
@@ -94,7 +94,7 @@ bool KvoMtr::storeBytes(unsigned char*& field, unsigned width, const KvoBin& byt
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
-  if (!kvoSetFieldBytes(field, width, bytes, *this)) {
+  if (!kvoi_internal::setFieldBytes(field, width, bytes, *this)) {
     // Storage just obtained holds no value yet: the field stays unset rather
     // than showing undefined bytes.
     if (!wasSet) {

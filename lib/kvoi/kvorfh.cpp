@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "kvofield.hpp"
-#include "kvohdrio.hpp"
+#include "internal/fields.hpp"
+#include "internal/header_io.hpp"
 #include "kvomsg.hpp"
 #include "kvowire.hpp"
 
@@ -82,14 +82,16 @@ bool KvoRfh::copyOut(KvoMsg& message) {
   record_.structureLength = offset;
 
   const auto piece = [this, &lengths](unsigned i) {
-    return KvoHdrPiece{static_cast<const char*>(this->*kTextSlots[i].text), lengths[i]};
+    return kvoi_internal::HeaderPiece{static_cast<const char*>(this->*kTextSlots[i].text),
+                                      lengths[i]};
   };
-  return kvoWriteHeader(*this, message, KVFMT_REFERENCE_HEADER,
-                        {{&record_, sizeof record_}, piece(0), piece(1), piece(2), piece(3)});
+  return kvoi_internal::writeHeader(
+      *this, message, KVFMT_REFERENCE_HEADER,
+      {{&record_, sizeof record_}, piece(0), piece(1), piece(2), piece(3)});
 }
 
 bool KvoRfh::pasteIn(KvoMsg& message) {
-  if (!kvoCheckHeader(*this, message, KVSID_REFERENCE_HEADER, KVFMT_REFERENCE_HEADER)) {
+  if (!kvoi_internal::checkHeader(*this, message, KVSID_REFERENCE_HEADER, KVFMT_REFERENCE_HEADER)) {
     return false;
   }
   // The fixed part is looked at in place, so a short one is the header's own
@@ -146,26 +148,30 @@ bool KvoRfh::pasteIn(KvoMsg& message) {
     takeCodes(message);
     return false;
   }
-  kvoHandOnDescription(*this, record_.format, message);
+  kvoi_internal::handOnDescription(*this, record_.format, message);
   return true;
 }
 
-KvoStr KvoRfh::format() const { return kvoFormatText(record_.format); }
+KvoStr KvoRfh::format() const { return kvoi_internal::formatText(record_.format); }
 
-bool KvoRfh::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
-
-KvoStr KvoRfh::referenceType() const { return kvoTrimmedText(record_.referenceType); }
-
-bool KvoRfh::setReferenceType(const char* type) {
-  return kvoSetNulPaddedText(record_.referenceType, type);
+bool KvoRfh::setFormat(const char* format) {
+  return kvoi_internal::setFormatText(record_.format, format);
 }
 
-KvoBin KvoRfh::instanceId() const { return kvoFieldBytes(record_.instanceId); }
+KvoStr KvoRfh::referenceType() const { return kvoi_internal::trimmedText(record_.referenceType); }
 
-void KvoRfh::setInstanceId(const unsigned char* id) { kvoSetFieldBytes(record_.instanceId, id); }
+bool KvoRfh::setReferenceType(const char* type) {
+  return kvoi_internal::setNulPaddedText(record_.referenceType, type);
+}
+
+KvoBin KvoRfh::instanceId() const { return kvoi_internal::fieldBytes(record_.instanceId); }
+
+void KvoRfh::setInstanceId(const unsigned char* id) {
+  kvoi_internal::setFieldBytes(record_.instanceId, id);
+}
 
 bool KvoRfh::setInstanceId(const KvoBin& id) {
-  return kvoSetFieldBytes(record_.instanceId, id, *this);
+  return kvoi_internal::setFieldBytes(record_.instanceId, id, *this);
 }
 
 void KvoRfh::setText(KvoStr& target, const char* text) {

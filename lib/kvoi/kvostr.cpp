@@ -6,10 +6,10 @@
 #include <new>
 #include <utility>
 
+#include "internal/entry_routine.hpp"
 #include "kvomsg.hpp"
 #include "kvosem.hpp"
 #include "kvowire.hpp"
-#include "pc/kvomain.hpp"
 
 namespace {
 constexpr std::uint64_t kMaxStorage = 0xFFFFFFFFu;
@@ -18,7 +18,7 @@ constexpr char kNoNumber[] = "***";
 std::uint64_t textLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
 
 // Where the fixed-width writer without an error object reports: a pair per
-// thread, kept by the platform code (kvoSetThreadCodes). The fixed-width
+// thread, kept by the platform code (kvoi_internal::setThreadCodes). The fixed-width
 // setters of every class write it without taking the library-wide lock, and a
 // pair per thread keeps those writes away from a copyOut(char*, ...) on
 // another thread that has just cleared the pair and is about to read it.
@@ -371,7 +371,7 @@ bool KvoStr::copy(char* destination, const unsigned width, const char* source, c
   const bool copied = copy(destination, width, source, outcome, pad);
   // Its callers ignore the pair, so a thread that has none loses nothing.
   if (outcome.completionCode() != KVCC_OK) {
-    kvoSetThreadCodes(outcome.completionCode(), outcome.reasonCode());
+    kvoi_internal::setThreadCodes(outcome.completionCode(), outcome.reasonCode());
   }
   return copied;
 }
@@ -383,7 +383,7 @@ bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
     return false;
   }
   // Without its pair the thread cannot tell this copy's outcome.
-  if (!kvoSetThreadCodes(KVCC_OK, KVRC_NONE)) {
+  if (!kvoi_internal::setThreadCodes(KVCC_OK, KVRC_NONE)) {
     lock.unlock();
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
@@ -391,7 +391,7 @@ bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
   const bool copied = copy(buffer, width, text_, pad);
   long completion = KVCC_OK;
   long reason = KVRC_NONE;
-  kvoThreadCodes(completion, reason);
+  kvoi_internal::threadCodes(completion, reason);
   setCodes(completion, reason);
   if (!lock.unlock()) {
     setCodes(KVCC_FAILED, KVRC_LOCK_FAILURE);

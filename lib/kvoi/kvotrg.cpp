@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kvofield.hpp"
-#include "kvohdrio.hpp"
+#include "internal/fields.hpp"
+#include "internal/header_io.hpp"
 #include "kvomsg.hpp"
 #include "kvowire.hpp"
 
@@ -33,37 +33,43 @@ KvoTrg& KvoTrg::operator=(const KvoTrg& other) {
   return *this;
 }
 
-KvoStr KvoTrg::queueName() const { return kvoTrimmedText(record_.queueName); }
+KvoStr KvoTrg::queueName() const { return kvoi_internal::trimmedText(record_.queueName); }
 
-bool KvoTrg::setQueueName(const char* text) { return kvoSetNulPaddedText(record_.queueName, text); }
+bool KvoTrg::setQueueName(const char* text) {
+  return kvoi_internal::setNulPaddedText(record_.queueName, text);
+}
 
-KvoStr KvoTrg::processName() const { return kvoTrimmedText(record_.processName); }
+KvoStr KvoTrg::processName() const { return kvoi_internal::trimmedText(record_.processName); }
 
 bool KvoTrg::setProcessName(const char* text) {
-  return kvoSetNulPaddedText(record_.processName, text);
+  return kvoi_internal::setNulPaddedText(record_.processName, text);
 }
 
-KvoStr KvoTrg::triggerData() const { return kvoTrimmedText(record_.triggerData); }
+KvoStr KvoTrg::triggerData() const { return kvoi_internal::trimmedText(record_.triggerData); }
 
 bool KvoTrg::setTriggerData(const char* text) {
-  return kvoSetNulPaddedText(record_.triggerData, text);
+  return kvoi_internal::setNulPaddedText(record_.triggerData, text);
 }
 
-KvoStr KvoTrg::applicationId() const { return kvoTrimmedText(record_.applicationId); }
+KvoStr KvoTrg::applicationId() const { return kvoi_internal::trimmedText(record_.applicationId); }
 
 bool KvoTrg::setApplicationId(const char* text) {
-  return kvoSetNulPaddedText(record_.applicationId, text);
+  return kvoi_internal::setNulPaddedText(record_.applicationId, text);
 }
 
-KvoStr KvoTrg::environmentData() const { return kvoTrimmedText(record_.environmentData); }
+KvoStr KvoTrg::environmentData() const {
+  return kvoi_internal::trimmedText(record_.environmentData);
+}
 
 bool KvoTrg::setEnvironmentData(const char* text) {
-  return kvoSetNulPaddedText(record_.environmentData, text);
+  return kvoi_internal::setNulPaddedText(record_.environmentData, text);
 }
 
-KvoStr KvoTrg::userData() const { return kvoTrimmedText(record_.userData); }
+KvoStr KvoTrg::userData() const { return kvoi_internal::trimmedText(record_.userData); }
 
-bool KvoTrg::setUserData(const char* text) { return kvoSetNulPaddedText(record_.userData, text); }
+bool KvoTrg::setUserData(const char* text) {
+  return kvoi_internal::setNulPaddedText(record_.userData, text);
+}
 
 bool KvoTrg::copyOut(KvoMsg& message) {
   if (!message.clearMessage() || !message.moreBytes(kRecordLength)) {
@@ -83,8 +89,8 @@ bool KvoTrg::copyOut(KvoMsg& message) {
 bool KvoTrg::pasteIn(KvoMsg& message) {
   // The same checks, in the same order, as a header's: structure identifier,
   // native encoding, format name. The read then takes all 684 bytes or none.
-  return kvoCheckHeader(*this, message, KVSID_TRIGGER, KVFMT_TRIGGER) &&
-         kvoReadHeaderBytes(*this, message, &record_, kRecordLength);
+  return kvoi_internal::checkHeader(*this, message, KVSID_TRIGGER, KVFMT_TRIGGER) &&
+         kvoi_internal::readHeaderBytes(*this, message, &record_, kRecordLength);
 }
 
 bool KvoTrg::copyOut(KVTMC2* form) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kvofield.hpp"
-#include "kvohdrio.hpp"
+#include "internal/fields.hpp"
+#include "internal/header_io.hpp"
 #include "kvowire.hpp"
 
 namespace {
@@ -39,37 +39,40 @@ KvoWih& KvoWih::operator=(const KvoWih& other) {
 }
 
 bool KvoWih::copyOut(KvoMsg& message) {
-  return kvoWriteHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER,
-                        {{&record_, sizeof record_}});
+  return kvoi_internal::writeHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER,
+                                    {{&record_, sizeof record_}});
 }
 
 bool KvoWih::pasteIn(KvoMsg& message) {
-  return kvoReadHeader(*this, message, KVSID_WORK_INFORMATION_HEADER, KVFMT_WORK_INFORMATION_HEADER,
-                       &record_, sizeof record_, record_.format);
+  return kvoi_internal::readHeader(*this, message, KVSID_WORK_INFORMATION_HEADER,
+                                   KVFMT_WORK_INFORMATION_HEADER, &record_, sizeof record_,
+                                   record_.format);
 }
 
-KvoStr KvoWih::format() const { return kvoFormatText(record_.format); }
+KvoStr KvoWih::format() const { return kvoi_internal::formatText(record_.format); }
 
-bool KvoWih::setFormat(const char* format) { return kvoSetFormatText(record_.format, format); }
+bool KvoWih::setFormat(const char* format) {
+  return kvoi_internal::setFormatText(record_.format, format);
+}
 
-KvoStr KvoWih::serviceName() const { return kvoFieldText(record_.serviceName, false); }
+KvoStr KvoWih::serviceName() const { return kvoi_internal::fieldText(record_.serviceName, false); }
 
 bool KvoWih::setServiceName(const char* name) {
-  return kvoSetFieldText(record_.serviceName, name, ' ');
+  return kvoi_internal::setFieldText(record_.serviceName, name, ' ');
 }
 
-KvoStr KvoWih::serviceStep() const { return kvoFieldText(record_.serviceStep, false); }
+KvoStr KvoWih::serviceStep() const { return kvoi_internal::fieldText(record_.serviceStep, false); }
 
 bool KvoWih::setServiceStep(const char* step) {
-  return kvoSetFieldText(record_.serviceStep, step, ' ');
+  return kvoi_internal::setFieldText(record_.serviceStep, step, ' ');
 }
 
-KvoBin KvoWih::messageToken() const { return kvoFieldBytes(record_.messageToken); }
+KvoBin KvoWih::messageToken() const { return kvoi_internal::fieldBytes(record_.messageToken); }
 
 void KvoWih::setMessageToken(const unsigned char* token) {
-  kvoSetFieldBytes(record_.messageToken, token);
+  kvoi_internal::setFieldBytes(record_.messageToken, token);
 }
 
 bool KvoWih::setMessageToken(const KvoBin& token) {
-  return kvoSetFieldBytes(record_.messageToken, token, *this);
+  return kvoi_internal::setFieldBytes(record_.messageToken, token, *this);
 }

@@ -12,7 +12,7 @@
 #endif
 #include <windows.h>
 
-#include <kvoi/pc/kvofault.hpp>
+#include <kvoi/internal/fault_hook.hpp>
 #endif
 
 namespace {
@@ -58,7 +58,7 @@ KVOI_TEST_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_
 
 #if defined(_WIN32) && defined(KVOI_TEST_FAULTABLE_LIBRARY)
 // A Windows DLL allocates with its own operator new[]; the test-only build of
-// the library (kvoi_faultable) asks a filter first, which counts the
+// the library (kvoi_testing) asks a filter first, which counts the
 // library's allocations in the same sequence as the program's. The installed
 // library has no filter to install: its allocations cannot be made to fail.
 namespace {

@@ -5,7 +5,7 @@
 // the allocation that the library uses for all its storage, with one that can
 // be told to fail. On ELF platforms the replacement also serves the shared
 // library. A Windows DLL keeps its own: there the failures reach the library
-// only in the test programs linked with its test-only build, kvoi_faultable,
+// only in the test programs linked with its test-only build, kvoi_testing,
 // whose allocations ask the same count (tests/CMakeLists.txt says which).
 namespace kvoi_test {
 

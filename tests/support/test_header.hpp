@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include <kvoi/kvofield.hpp>
+#include <kvoi/internal/fields.hpp>
 #include <kvoi/kvohdr.hpp>
 
 namespace kvoi_test {
@@ -18,7 +18,7 @@ class TestHeader : public KvoHdr {
 public:
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }
-  KvoStr format() const override { return kvoFormatText(record_.format); }
+  KvoStr format() const override { return kvoi_internal::formatText(record_.format); }
   long headerFlags() const override { return 0; }
   void setCharacterSet(const long value) override {
     record_.characterSet = static_cast<std::int32_t>(value);
@@ -26,7 +26,9 @@ public:
   void setEncoding(const long value) override {
     record_.encoding = static_cast<std::int32_t>(value);
   }
-  bool setFormat(const char* value) override { return kvoSetFormatText(record_.format, value); }
+  bool setFormat(const char* value) override {
+    return kvoi_internal::setFormatText(record_.format, value);
+  }
   void setHeaderFlags(const long) override {}
 
 protected:

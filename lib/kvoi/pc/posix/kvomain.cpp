@@ -8,8 +8,9 @@
 // its start routine (a process that ends through exit() or a signal runs none).
 // So the ends counted here are those of the threads on which the library has
 // stored a value in its key: the thread that loaded the library (flag 0: it
-// existed before the load), and each thread that announced its start through
-// kvoMainThreadAttach (flag 1). Any other thread ends unseen.
+// existed before the load), and, in the test-only build, each thread that
+// announced its start through kvoMainThreadAttach (flag 1). Any other thread
+// ends unseen.
 
 #include <pthread.h>
 
@@ -19,7 +20,11 @@
 
 #include <cstdlib>
 
-#include "../kvomain.hpp"
+#include "../../internal/entry_routine.hpp"
+
+#if defined(KVOI_ENTRY_PROBE)
+#include "../../internal/entry_probe.hpp"
+#endif
 
 namespace {
 
@@ -45,7 +50,7 @@ pthread_key_t threadFlagKey;
 bool threadFlagKeyCreated = false;
 pthread_key_t threadCodesKey;
 bool threadCodesKeyCreated = false;
-KvoMainState state;
+kvoi_internal::MainState state;
 
 // The key's destructor: the platform has already cleared the thread's value
 // and passes the value it held.
@@ -80,7 +85,15 @@ __attribute__((destructor)) void libraryUnloaded() {
 
 } // namespace
 
-void kvoMainCounts(KvoMainCounts* counts) {
+// Referred to by every program that links a static build of the library, so
+// that the linker keeps this file, and with it the library's set-up
+// (lib/kvoi/CMakeLists.txt).
+extern "C" void kvoMainLinked() {}
+
+#if defined(KVOI_ENTRY_PROBE)
+// The test-only build's window on the state above.
+
+void kvoMainCounts(kvoi_internal::MainCounts* counts) {
   if (counts != nullptr) {
     *counts = state.counts(threadFlagKeyCreated ? static_cast<std::uint32_t>(threadFlagKey) : 0);
   }
@@ -95,17 +108,18 @@ void kvoMainThreadAttach() {
     pthread_setspecific(threadFlagKey, startedFlag);
   }
 }
+#endif
 
-bool kvoSetThreadCodes(long completion, long reason) {
+bool kvoi_internal::setThreadCodes(long completion, long reason) {
   return threadCodesKeyCreated &&
-         pthread_setspecific(threadCodesKey, kvoPackCodes(completion, reason)) == 0;
+         pthread_setspecific(threadCodesKey, kvoi_internal::packCodes(completion, reason)) == 0;
 }
 
 // A key that the thread has not stored into reads as null, the pair 0 and 0.
-bool kvoThreadCodes(long& completion, long& reason) {
+bool kvoi_internal::threadCodes(long& completion, long& reason) {
   if (!threadCodesKeyCreated) {
     return false;
   }
-  kvoUnpackCodes(pthread_getspecific(threadCodesKey), completion, reason);
+  kvoi_internal::unpackCodes(pthread_getspecific(threadCodesKey), completion, reason);
   return true;
 }

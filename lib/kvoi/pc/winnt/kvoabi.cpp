@@ -9,7 +9,7 @@
 // definitions below the linker needs nothing of that machinery, and the DLL
 // imports neither abort nor emulated TLS (a test checks its imports).
 //
-// Built with KVOI_FAULT_INJECTION (the test-only kvoi_faultable DLL, never the
+// Built with KVOI_FAULT_INJECTION (the test-only kvoi_testing DLL, never the
 // one that is installed), the array allocation first asks a hook that a test
 // installs whether to fail.
 
@@ -23,13 +23,13 @@
 #include <new>
 
 #if defined(KVOI_FAULT_INJECTION)
-#include "../kvofault.hpp"
+#include "../../internal/fault_hook.hpp"
 
 namespace {
-KvoAllocationFilter allocationFilter = nullptr;
+kvoi_internal::AllocationFilter allocationFilter = nullptr;
 } // namespace
 
-void kvoSetAllocationFilter(KvoAllocationFilter filter) { allocationFilter = filter; }
+void kvoSetAllocationFilter(kvoi_internal::AllocationFilter filter) { allocationFilter = filter; }
 #endif
 
 // Every allocation of the library is an array allocation that reports failure

@@ -14,7 +14,11 @@
 
 #include <cstdlib>
 
-#include "../kvomain.hpp"
+#include "../../internal/entry_routine.hpp"
+
+#if defined(KVOI_ENTRY_PROBE)
+#include "../../internal/entry_probe.hpp"
+#endif
 
 namespace {
 
@@ -38,7 +42,7 @@ void* const startedFlag = reinterpret_cast<void*>(1);
 // Plain process-wide state: the loader delivers the notifications one at a time.
 DWORD threadFlagIndex = TLS_OUT_OF_INDEXES;
 DWORD threadCodesIndex = TLS_OUT_OF_INDEXES;
-KvoMainState state;
+kvoi_internal::MainState state;
 
 void processAttach() {
   startRunTime();
@@ -120,24 +124,33 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 }
 #endif
 
-void kvoMainCounts(KvoMainCounts* counts) {
+// Referred to by every program that links a static build of the library, so
+// that the linker keeps this file, and with it the library's set-up
+// (lib/kvoi/CMakeLists.txt).
+extern "C" void kvoMainLinked() {}
+
+#if defined(KVOI_ENTRY_PROBE)
+// The test-only build's window on the state above.
+
+void kvoMainCounts(kvoi_internal::MainCounts* counts) {
   if (counts != nullptr) {
     *counts = state.counts(threadFlagIndex);
   }
 }
 
 long kvoMainThreadFlag() { return TlsGetValue(threadFlagIndex) == startedFlag ? 1 : 0; }
+#endif
 
-bool kvoSetThreadCodes(long completion, long reason) {
+bool kvoi_internal::setThreadCodes(long completion, long reason) {
   return threadCodesIndex != TLS_OUT_OF_INDEXES &&
-         TlsSetValue(threadCodesIndex, kvoPackCodes(completion, reason)) != 0;
+         TlsSetValue(threadCodesIndex, kvoi_internal::packCodes(completion, reason)) != 0;
 }
 
 // A slot that no thread has stored into reads as null, the pair 0 and 0.
-bool kvoThreadCodes(long& completion, long& reason) {
+bool kvoi_internal::threadCodes(long& completion, long& reason) {
   if (threadCodesIndex == TLS_OUT_OF_INDEXES) {
     return false;
   }
-  kvoUnpackCodes(TlsGetValue(threadCodesIndex), completion, reason);
+  kvoi_internal::unpackCodes(TlsGetValue(threadCodesIndex), completion, reason);
   return true;
 }

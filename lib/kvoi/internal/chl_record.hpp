@@ -1,15 +1,17 @@
-#ifndef KVOI_KVOCHLREC_HPP
-#define KVOI_KVOCHLREC_HPP
+#ifndef KVOI_INTERNAL_CHL_RECORD_HPP
+#define KVOI_INTERNAL_CHL_RECORD_HPP
 
-// Internal, not installed: the initial values of the channel record, which
+// The initial values of the channel record, which
 // KvoChl's constructors write and its tests check.
 
 #include <cstdint>
 
-#include "kvochl.hpp"
+#include "../kvochl.hpp"
+
+namespace kvoi_internal {
 
 // One 32-bit field of a new record and the value it starts with.
-struct KvoChlInitialValue {
+struct ChlInitialValue {
   unsigned offset; // where the field lies, the same with 32- and 64-bit addresses
   std::int32_t KVCD::*field;
   std::int32_t value;
@@ -18,7 +20,7 @@ struct KvoChlInitialValue {
 // Every field whose initial value is not zero. All other bytes of a new
 // record are zero: empty (all NUL) character fields, null addresses, zero
 // numbers and bytes.
-inline constexpr KvoChlInitialValue kvoChlInitialValues[] = {
+inline constexpr ChlInitialValue kChlInitialValues[] = {
     //  offset  field                           value
     {20, &KVCD::field20, 6},
     {24, &KVCD::field24, 1},
@@ -41,5 +43,7 @@ inline constexpr KvoChlInitialValue kvoChlInitialValues[] = {
     {1496, &KVCD::exitNameLength, 128},
     {1500, &KVCD::exitDataLength, 32},
 };
+
+} // namespace kvoi_internal
 
 #endif

@@ -1,4 +1,4 @@
-// The prepend of kvoWriteHeader against the straightforward one it replaced:
+// The prepend of kvoi_internal::writeHeader against the straightforward one it replaced:
 // both run on the same table of buffer states and must leave every observable
 // equal, the buffer length included. The fast one moves the data once into
 // one allocation; the reference asks for room for the header behind the data
@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
+#include <kvoi/internal/fields.hpp>
+#include <kvoi/internal/header_io.hpp>
 #include <kvoi/kvocac.hpp>
 #include <kvoi/kvodlh.hpp>
-#include <kvoi/kvofield.hpp>
 #include <kvoi/kvohdr.hpp>
-#include <kvoi/kvohdrio.hpp>
 #include <kvoi/kvohih.hpp>
 #include <kvoi/kvomsg.hpp>
 #include <kvoi/kvorfh.hpp>
@@ -45,9 +45,9 @@ using kvoi_test::text;
 // the message cleared, the pieces written and the copy written back behind
 // them, which grows an automatic buffer a second time where it must.
 bool referenceWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
-                          std::initializer_list<KvoHdrPiece> pieces) {
+                          std::initializer_list<kvoi_internal::HeaderPiece> pieces) {
   std::uint64_t headerLength = 0;
-  for (const KvoHdrPiece& piece : pieces) {
+  for (const kvoi_internal::HeaderPiece& piece : pieces) {
     headerLength += piece.length;
   }
   const std::uint64_t total = headerLength + message.messageLength();
@@ -79,7 +79,7 @@ bool referenceWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
   message.setFormat(format);
   message.clearMessage();
   bool written = true;
-  for (const KvoHdrPiece& piece : pieces) {
+  for (const kvoi_internal::HeaderPiece& piece : pieces) {
     written = written && message.write(piece.length, static_cast<const char*>(piece.bytes));
   }
   written = written && message.write(saved.messageLength(), saved.bufferPointer());
@@ -93,8 +93,8 @@ bool referenceWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
 enum class Algorithm { fast, reference };
 
 bool writeHeader(Algorithm algorithm, KvoHdr& header, KvoMsg& message, const char* format,
-                 std::initializer_list<KvoHdrPiece> pieces) {
-  return algorithm == Algorithm::fast ? kvoWriteHeader(header, message, format, pieces)
+                 std::initializer_list<kvoi_internal::HeaderPiece> pieces) {
+  return algorithm == Algorithm::fast ? kvoi_internal::writeHeader(header, message, format, pieces)
                                       : referenceWriteHeader(header, message, format, pieces);
 }
 
@@ -129,12 +129,12 @@ public:
 
   bool copyOut(KvoMsg& message) override {
     record_.textLength = static_cast<std::int32_t>(text_.size());
-    const KvoHdrPiece tail = tail_ == Tail::brokenPiece
-                                 ? KvoHdrPiece{nullptr, 5}
-                                 : KvoHdrPiece{text_.empty() ? nullptr : text_.data(),
-                                               static_cast<unsigned>(text_.size())};
-    return writeHeader(algorithm_, *this, message, "KVPIECE ",
-                       {{&record_, sizeof record_}, tail});
+    const kvoi_internal::HeaderPiece tail =
+        tail_ == Tail::brokenPiece
+            ? kvoi_internal::HeaderPiece{nullptr, 5}
+            : kvoi_internal::HeaderPiece{text_.empty() ? nullptr : text_.data(),
+                                         static_cast<unsigned>(text_.size())};
+    return writeHeader(algorithm_, *this, message, "KVPIECE ", {{&record_, sizeof record_}, tail});
   }
   bool pasteIn(KvoMsg&) override { return false; }
 
@@ -325,13 +325,12 @@ void expectSame(const Observed& fast, const Observed& reference) {
   EXPECT_EQ(fast.dataOffset, reference.dataOffset);
   EXPECT_EQ(fast.automatic, reference.automatic);
   EXPECT_EQ(fast.inApplicationBuffer, reference.inApplicationBuffer);
-  EXPECT_TRUE(kvoi_test::sameBytes(fast.data.data(), reference.data.data(),
-                                   fast.data.size() < reference.data.size()
-                                       ? fast.data.size()
-                                       : reference.data.size()));
+  EXPECT_TRUE(kvoi_test::sameBytes(
+      fast.data.data(), reference.data.data(),
+      fast.data.size() < reference.data.size() ? fast.data.size() : reference.data.size()));
   EXPECT_EQ(fast.data.size(), reference.data.size());
-  EXPECT_TRUE(kvoi_test::sameBytes(fast.descriptor.data(), reference.descriptor.data(),
-                                   sizeof(KVMD)));
+  EXPECT_TRUE(
+      kvoi_test::sameBytes(fast.descriptor.data(), reference.descriptor.data(), sizeof(KVMD)));
 }
 
 // One prepend of header into a message in state; failAllocation arms the
@@ -398,14 +397,14 @@ void compareOn(const BufferState& state, long failAllocation) {
   }
 }
 
-TEST(KvoHdrIoPrepend, MatchesTheReferenceOnEveryBufferState) {
+TEST(HeaderIoPrepend, MatchesTheReferenceOnEveryBufferState) {
   for (const BufferState& state : kStates) {
     SCOPED_TRACE(state.name);
     compareOn(state, 0);
   }
 }
 
-TEST(KvoHdrIoPrepend, MatchesTheReferenceWhenStorageIsRefused) {
+TEST(HeaderIoPrepend, MatchesTheReferenceWhenStorageIsRefused) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
   for (const BufferState& state : kGrowingStates) {
     SCOPED_TRACE(state.name);
@@ -415,7 +414,7 @@ TEST(KvoHdrIoPrepend, MatchesTheReferenceWhenStorageIsRefused) {
 
 // The table above must reach both outcomes and both ways of making room, or
 // it proves less than it seems to.
-TEST(KvoHdrIoPrepend, TableCoversSuccessFailureGrowthAndMoving) {
+TEST(HeaderIoPrepend, TableCoversSuccessFailureGrowthAndMoving) {
   bool succeeded = false, refused = false, grew = false, doubled = false, exact = false;
   for (const BufferState& state : kStates) {
     std::string storage;
@@ -478,7 +477,11 @@ const GrowthCase kGrowth[] = {
     {"7 bytes in 7, pointer at the end", false, 7, 7, 7, {179, 187, 91, 127, 120}},
     {"6 bytes in 6, pointer at the start", false, 6, 6, 0, {344, 360, 168, 240, 226}},
     {"50 bytes in 100, pointer at the start", false, 100, 50, 0, {400, 400, 200, 200, 200}},
-    {"50 bytes in 200: room for the header, not the data", false, 200, 50, 0,
+    {"50 bytes in 200: room for the header, not the data",
+     false,
+     200,
+     50,
+     0,
      {400, 400, 200, 200, 200}},
     {"7 bytes in an application buffer of 7", true, 7, 7, 0, {0, 0, 0, 0, 0}},
     {"50 bytes in an application buffer of 100", true, 100, 50, 0, {0, 0, 0, 0, 0}},
@@ -486,7 +489,7 @@ const GrowthCase kGrowth[] = {
     {"50 bytes in an application buffer of 400", true, 400, 50, 30, {400, 400, 400, 400, 400}},
 };
 
-TEST(KvoHdrIoPrepend, BufferLengthIsWhatBothGrowthStepsReach) {
+TEST(HeaderIoPrepend, BufferLengthIsWhatBothGrowthStepsReach) {
   for (const GrowthCase& c : kGrowth) {
     for (int index = 0; index < 5; ++index) {
       SCOPED_TRACE(kHeaderNames[index]);
@@ -542,7 +545,7 @@ const AllocationCase kAllocations[] = {
     {"application buffer", {"", true, Room::slack, 3, 4096, 0, false}, 0, 1},
 };
 
-TEST(KvoHdrIoPrepend, DataIsNeverCopiedAside) {
+TEST(HeaderIoPrepend, DataIsNeverCopiedAside) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
   constexpr long kNever = 1L << 30;
   for (const AllocationCase& c : kAllocations) {
@@ -558,8 +561,7 @@ TEST(KvoHdrIoPrepend, DataIsNeverCopiedAside) {
         EXPECT_TRUE(header.copyOut(message));
         counted = kvoi_test::allocationsCounted();
       }
-      EXPECT_EQ(counted,
-                algorithm == Algorithm::fast ? c.fastAllocations : c.referenceAllocations);
+      EXPECT_EQ(counted, algorithm == Algorithm::fast ? c.fastAllocations : c.referenceAllocations);
       EXPECT_EQ(messageBytes(message).substr(header.length()), pattern(4096));
     }
   }
@@ -567,7 +569,7 @@ TEST(KvoHdrIoPrepend, DataIsNeverCopiedAside) {
 
 // Where the buffer has room, a refusal of storage cannot reach the prepend:
 // the reference fails on its copy of the data, the fast prepend succeeds.
-TEST(KvoHdrIoPrepend, RoomMeansNoStorageToBeRefused) {
+TEST(HeaderIoPrepend, RoomMeansNoStorageToBeRefused) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
   const BufferState state = {"", false, Room::slack, 0, 300, 40, false};
   std::string storage;

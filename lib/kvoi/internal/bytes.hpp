@@ -1,7 +1,7 @@
-#ifndef KVOI_KVOBYTES_HPP
-#define KVOI_KVOBYTES_HPP
+#ifndef KVOI_INTERNAL_BYTES_HPP
+#define KVOI_INTERNAL_BYTES_HPP
 
-// Internal: loads and stores of the records' 32-bit integers at any address.
+// Loads and stores of the records' 32-bit integers at any address.
 //
 // Records hold their integers as std::int32_t in the native encoding 546,
 // least significant byte first. The library is built only for little-endian
@@ -15,12 +15,16 @@
 #error "kvoi records are little-endian; this host is not"
 #endif
 
-inline std::int32_t kvoLoad32(const void* at) {
+namespace kvoi_internal {
+
+inline std::int32_t load32(const void* at) {
   std::int32_t value;
   std::memcpy(&value, at, sizeof value);
   return value;
 }
 
-inline void kvoStore32(void* at, std::int32_t value) { std::memcpy(at, &value, sizeof value); }
+inline void store32(void* at, std::int32_t value) { std::memcpy(at, &value, sizeof value); }
+
+} // namespace kvoi_internal
 
 #endif

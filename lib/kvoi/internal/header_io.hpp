@@ -1,7 +1,7 @@
-#ifndef KVOI_KVOHDRIO_HPP
-#define KVOI_KVOHDRIO_HPP
+#ifndef KVOI_INTERNAL_HEADER_IO_HPP
+#define KVOI_INTERNAL_HEADER_IO_HPP
 
-// Internal: the marshalling that every header class shares, written once.
+// The marshalling that every header class shares, written once.
 //
 // Writing puts a header at the very front of the message data, followed byte
 // for byte by everything the message held, and chains the description: the
@@ -12,23 +12,20 @@
 // Reading goes the other way, at the message's data pointer: the checks, then
 // the header's bytes, then the header hands its description back to the
 // message. A header with a record of one fixed length reads with
-// kvoReadHeader; one that reads its record in pieces, or looks at variable
+// readHeader; one that reads its record in pieces, or looks at variable
 // parts in place, calls the three steps itself.
-//
-// The functions are exported only so that the tests can drive them through a
-// header of their own; the header file is not installed.
 
 #include <initializer_list>
-
-#include "kvoexp.hpp"
 
 class KvoErr;
 class KvoHdr;
 class KvoMsg;
 
+namespace kvoi_internal {
+
 // One run of bytes of a header as it travels in message data: the record, or
 // a variable part behind it. A piece of length 0 may have a null pointer.
-struct KvoHdrPiece {
+struct HeaderPiece {
   const void* bytes;
   unsigned length;
 };
@@ -52,8 +49,8 @@ struct KvoHdrPiece {
 // length. On success the data pointer and the message
 // length stand at the end of the data and the header's codes are left as
 // they were.
-KVOI_EXPORT bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
-                                std::initializer_list<KvoHdrPiece> pieces);
+bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
+                 std::initializer_list<HeaderPiece> pieces);
 
 // The checks that come before a header's bytes are read, in this order: the
 // 4-character structureId at the data pointer (6107, also for fewer than 4
@@ -61,28 +58,27 @@ KVOI_EXPORT bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* for
 // format equal to format (6119). A failed check sets the reason, then
 // KVCC_FAILED on codes and returns false; the message, its codes and its data
 // pointer are never changed.
-KVOI_EXPORT bool kvoCheckHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
-                                const char* format);
+bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId, const char* format);
 
 // Reads length bytes at the data pointer into into and moves the data pointer
 // on by length. When fewer bytes remain (the message's 6114), codes takes
 // over the message's codes, reason first, and into and the data pointer are
 // left as they were.
-KVOI_EXPORT bool kvoReadHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length);
+bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length);
 
 // Describes the data behind the header to the message: its encoding and
 // character set become the header's, its format the 8 characters at
 // formatField (the header's own format field, which needs no terminator).
 // Takes no storage, so it cannot fail.
-KVOI_EXPORT void kvoHandOnDescription(const KvoHdr& header, const char* formatField,
-                                      KvoMsg& message);
+void handOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& message);
 
-// The whole read of a header of one fixed length: kvoCheckHeader, then
-// kvoReadHeaderBytes of length bytes into record, then kvoHandOnDescription
+// The whole read of a header of one fixed length: checkHeader, then
+// readHeaderBytes of length bytes into record, then handOnDescription
 // with formatField (inside record). A failure sets the header's codes and
 // leaves record and data pointer as they were.
-KVOI_EXPORT bool kvoReadHeader(KvoHdr& header, KvoMsg& message, const char* structureId,
-                               const char* format, void* record, unsigned length,
-                               const char* formatField);
+bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
+                void* record, unsigned length, const char* formatField);
+
+} // namespace kvoi_internal
 
 #endif

@@ -1,18 +1,17 @@
-#ifndef KVOI_PC_KVOMAIN_HPP
-#define KVOI_PC_KVOMAIN_HPP
+#ifndef KVOI_INTERNAL_ENTRY_ROUTINE_HPP
+#define KVOI_INTERNAL_ENTRY_ROUTINE_HPP
 
-// Internal, not installed: the thread-end counting and heap-trim rules that the
-// entry routines of every platform share, and the interface through which tests
-// read an entry routine's state.
+// The thread-end counting and heap-trim rules that the entry routines of every
+// platform share, and the per-thread codes that they keep.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
-#include "../kvoexp.hpp"
+namespace kvoi_internal {
 
 // The heap is trimmed after this many thread ends unless "KVR_RT_HEAPMIN" says otherwise.
-constexpr std::uint32_t kvoDefaultHeapTrimInterval = 100;
+constexpr std::uint32_t kDefaultHeapTrimInterval = 100;
 
 // The heap-trim interval that a value of "KVR_RT_HEAPMIN" gives; null stands for
 // an unset variable and gives the default.
@@ -29,9 +28,9 @@ constexpr std::uint32_t kvoDefaultHeapTrimInterval = 100;
 // switching trimming off: the value cannot tell a deliberate "0" from a typing
 // error, and an unusable setting should behave like no setting. A long interval
 // (a large number, or -1) turns trimming practically off for those who want it.
-inline std::uint32_t kvoHeapTrimInterval(const char* value) {
+inline std::uint32_t heapTrimInterval(const char* value) {
   if (value == nullptr) {
-    return kvoDefaultHeapTrimInterval;
+    return kDefaultHeapTrimInterval;
   }
   const long long number = std::strtoll(value, nullptr, 10);
   constexpr long long lowest = -2147483647LL - 1;
@@ -40,7 +39,7 @@ inline std::uint32_t kvoHeapTrimInterval(const char* value) {
     return 4294967295u;
   }
   const auto interval = static_cast<std::uint32_t>(number);
-  return interval == 0 ? kvoDefaultHeapTrimInterval : interval;
+  return interval == 0 ? kDefaultHeapTrimInterval : interval;
 }
 
 // The calling thread's pair of codes of the fixed-width writer without an error
@@ -51,27 +50,27 @@ inline std::uint32_t kvoHeapTrimInterval(const char* value) {
 // its slot. The pair holds completion codes 0 to 3 and reason codes below
 // 2^29, which every code of the library is.
 //
-// kvoSetThreadCodes stores the pair; kvoThreadCodes reads it (0 and 0 until the
+// setThreadCodes stores the pair; threadCodes reads it (0 and 0 until the
 // thread's first store). Both return false, and leave the pair or the
 // arguments as they were, when the platform gave the library no slot at load
 // or refuses to store the value.
-bool kvoSetThreadCodes(long completion, long reason);
-bool kvoThreadCodes(long& completion, long& reason);
+bool setThreadCodes(long completion, long reason);
+bool threadCodes(long& completion, long& reason);
 
 // The slot value that holds a pair, and back.
-inline void* kvoPackCodes(long completion, long reason) {
+inline void* packCodes(long completion, long reason) {
   const std::uintptr_t packed = (static_cast<std::uintptr_t>(reason) & 0x1FFFFFFFu) << 2 |
                                 (static_cast<std::uintptr_t>(completion) & 3u);
   return reinterpret_cast<void*>(packed);
 }
-inline void kvoUnpackCodes(const void* value, long& completion, long& reason) {
+inline void unpackCodes(const void* value, long& completion, long& reason) {
   const auto packed = reinterpret_cast<std::uintptr_t>(value);
   completion = static_cast<long>(packed & 3u);
   reason = static_cast<long>(packed >> 2 & 0x1FFFFFFFu);
 }
 
-// The entry routine's counts, as tests read them.
-struct KvoMainCounts {
+// The entry routine's counts, as its test interface reports them.
+struct MainCounts {
   std::uint32_t threadEnds;        // thread-end counter; wraps at 2^32
   std::uint32_t heapTrimInterval;  // interval read at load
   std::uint32_t heapTrims;         // calls of the run time's heap trim
@@ -83,10 +82,10 @@ struct KvoMainCounts {
 // are atomic: Windows delivers thread ends one at a time, but POSIX runs the
 // thread-end hook on each ending thread concurrently, and tests read the counts
 // from other threads.
-class KvoMainState {
+class MainState {
 public:
   // Called once at load, with the value of "KVR_RT_HEAPMIN" (null when unset).
-  void start(const char* heapMin) { interval_ = kvoHeapTrimInterval(heapMin); }
+  void start(const char* heapMin) { interval_ = heapTrimInterval(heapMin); }
 
   // Counts one thread end (started: the thread's flag was set); true when the
   // heap is due to be trimmed at this end, which is the case for exactly one
@@ -103,32 +102,18 @@ public:
   void heapTrimmed() { ++heapTrims_; }
 
   // The counts, with the slot that the platform's entry routine holds.
-  KvoMainCounts counts(std::uint32_t threadFlagIndex) const {
+  MainCounts counts(std::uint32_t threadFlagIndex) const {
     return {threadEnds_.load(), interval_.load(), heapTrims_.load(), startedThreadEnds_.load(),
             threadFlagIndex};
   }
 
 private:
   std::atomic<std::uint32_t> threadEnds_{0};
-  std::atomic<std::uint32_t> interval_{kvoDefaultHeapTrimInterval};
+  std::atomic<std::uint32_t> interval_{kDefaultHeapTrimInterval};
   std::atomic<std::uint32_t> heapTrims_{0};
   std::atomic<std::uint32_t> startedThreadEnds_{0};
 };
 
-// The test interface, exported under unmangled names so that a test can look it
-// up in each separately loaded copy of the library (GetProcAddress, dlsym).
-extern "C" {
-// Fills counts with this library's entry-routine state; nothing for null.
-KVOI_EXPORT void kvoMainCounts(KvoMainCounts* counts);
-// The calling thread's flag: 1 for a thread that started while the library was
-// loaded, 0 otherwise.
-KVOI_EXPORT long kvoMainThreadFlag();
-#if !defined(_WIN32)
-// POSIX has no thread-start notification: the calling thread announces its start
-// here and its flag becomes 1, as a Windows thread's does at DLL_THREAD_ATTACH;
-// its end is then counted.
-KVOI_EXPORT void kvoMainThreadAttach();
-#endif
-}
+} // namespace kvoi_internal
 
 #endif

@@ -1,12 +1,12 @@
-#include "kvohdrio.hpp"
+#include "header_io.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "kvocac.hpp"
-#include "kvohdr.hpp"
-#include "kvomsg.hpp"
-#include "kvowire.hpp"
+#include "../kvocac.hpp"
+#include "../kvohdr.hpp"
+#include "../kvomsg.hpp"
+#include "../kvowire.hpp"
 
 namespace {
 constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
@@ -23,18 +23,20 @@ struct FormatName {
 };
 } // namespace
 
+namespace kvoi_internal {
+
 // Reaches the one buffer operation that only the header marshalling uses.
-class KvoHdrIo {
+class BufferAccess {
 public:
   static bool makeRoomInFront(KvoCac& buffer, unsigned length) {
     return buffer.makeRoomInFront(length);
   }
 };
 
-bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
-                    std::initializer_list<KvoHdrPiece> pieces) {
+bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
+                 std::initializer_list<HeaderPiece> pieces) {
   std::uint64_t headerLength = 0;
-  for (const KvoHdrPiece& piece : pieces) {
+  for (const HeaderPiece& piece : pieces) {
     headerLength += piece.length;
   }
 
@@ -50,7 +52,7 @@ bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
   // The data moves once, whatever the data pointer: in place behind the room
   // for the header, or straight behind it into the grown buffer. No copy of
   // it is set aside, so a prepend needs no storage beyond the buffer itself.
-  if (!KvoHdrIo::makeRoomInFront(message, static_cast<unsigned>(headerLength))) {
+  if (!BufferAccess::makeRoomInFront(message, static_cast<unsigned>(headerLength))) {
     header.takeCodes(message);
     return false;
   }
@@ -63,7 +65,7 @@ bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
   message.setFormat(format);
 
   bool written = true;
-  for (const KvoHdrPiece& piece : pieces) {
+  for (const HeaderPiece& piece : pieces) {
     written = written && message.write(piece.length, static_cast<const char*>(piece.bytes));
   }
   if (!written) {
@@ -77,8 +79,8 @@ bool kvoWriteHeader(KvoHdr& header, KvoMsg& message, const char* format,
   return true;
 }
 
-bool kvoCheckHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
-                    const char* format) {
+bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
+                 const char* format) {
   if (!KvoItm::structureIdIs(structureId, message)) {
     codes.setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
     return false;
@@ -95,7 +97,7 @@ bool kvoCheckHeader(KvoErr& codes, const KvoMsg& message, const char* structureI
   return true;
 }
 
-bool kvoReadHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length) {
+bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length) {
   char* destination = static_cast<char*>(into);
   if (!message.read(length, destination)) {
     codes.takeCodes(message);
@@ -104,18 +106,20 @@ bool kvoReadHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned len
   return true;
 }
 
-void kvoHandOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& message) {
+void handOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& message) {
   message.setEncoding(header.encoding());
   message.setCharacterSet(header.characterSet());
   message.setFormat(FormatName(formatField).text);
 }
 
-bool kvoReadHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
-                   void* record, unsigned length, const char* formatField) {
-  if (!kvoCheckHeader(header, message, structureId, format) ||
-      !kvoReadHeaderBytes(header, message, record, length)) {
+bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
+                void* record, unsigned length, const char* formatField) {
+  if (!checkHeader(header, message, structureId, format) ||
+      !readHeaderBytes(header, message, record, length)) {
     return false;
   }
-  kvoHandOnDescription(header, formatField, message);
+  handOnDescription(header, formatField, message);
   return true;
 }
+
+} // namespace kvoi_internal

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include <kvoi/kvofield.hpp>
+#include <kvoi/internal/fields.hpp>
+#include <kvoi/internal/header_io.hpp>
 #include <kvoi/kvohdr.hpp>
-#include <kvoi/kvohdrio.hpp>
 #include <kvoi/kvomsg.hpp>
 
 #include "support/message_fixture.hpp"
@@ -55,31 +55,31 @@ public:
 
   bool copyOut(KvoMsg& message) override {
     record_.textLength = static_cast<std::int32_t>(text.size());
-    return kvoWriteHeader(
+    return kvoi_internal::writeHeader(
         *this, message, "KVFAKE  ",
         {{&record_, kFakeLength},
          {text.empty() ? nullptr : text.data(), static_cast<unsigned>(text.size())}});
   }
 
   bool pasteIn(KvoMsg& message) override {
-    if (!kvoCheckHeader(*this, message, "FAK ", "KVFAKE  ")) {
+    if (!kvoi_internal::checkHeader(*this, message, "FAK ", "KVFAKE  ")) {
       return false;
     }
     const unsigned start = message.dataOffset();
     FakeRecord incoming;
-    if (!kvoReadHeaderBytes(*this, message, &incoming, kFakeLength)) {
+    if (!kvoi_internal::readHeaderBytes(*this, message, &incoming, kFakeLength)) {
       return false;
     }
     std::string incomingText(
         incoming.textLength > 0 ? static_cast<std::size_t>(incoming.textLength) : 0, '\0');
-    if (!kvoReadHeaderBytes(*this, message, &incomingText[0],
-                            static_cast<unsigned>(incomingText.size()))) {
+    if (!kvoi_internal::readHeaderBytes(*this, message, &incomingText[0],
+                                        static_cast<unsigned>(incomingText.size()))) {
       message.setDataOffset(start);
       return false;
     }
     record_ = incoming;
     text = incomingText;
-    kvoHandOnDescription(*this, record_.format, message);
+    kvoi_internal::handOnDescription(*this, record_.format, message);
     return true;
   }
 };
@@ -93,7 +93,7 @@ std::string fakeWire(long encoding, long characterSet, const char* format,
 
 // The record carries the description taken from the message, then the
 // variable part, then all of the old data.
-TEST(KvoHdrIo, PiecesGoInOrderInFrontOfAllData) {
+TEST(HeaderIo, PiecesGoInOrderInFrontOfAllData) {
   for (const char* variable : {"variable", ""}) {
     SCOPED_TRACE(variable);
     KvoMsg message;
@@ -110,7 +110,7 @@ TEST(KvoHdrIo, PiecesGoInOrderInFrontOfAllData) {
   }
 }
 
-TEST(KvoHdrIo, HeaderReadInPiecesHandsTheDescriptionBack) {
+TEST(HeaderIo, HeaderReadInPiecesHandsTheDescriptionBack) {
   KvoMsg message;
   load(message, "payload", 0);
   FakeHeader written;
@@ -128,26 +128,26 @@ TEST(KvoHdrIo, HeaderReadInPiecesHandsTheDescriptionBack) {
   expectCodes(message, KVCC_OK, 0);
 }
 
-TEST(KvoHdrIo, ShortReadLeavesDestinationAndDataPointer) {
+TEST(HeaderIo, ShortReadLeavesDestinationAndDataPointer) {
   KvoMsg message;
   load(message, "0123456789", 4);
   KvoErr codes;
   char into[8];
   std::memset(into, 'x', sizeof into);
-  EXPECT_FALSE(kvoReadHeaderBytes(codes, message, into, 7));
+  EXPECT_FALSE(kvoi_internal::readHeaderBytes(codes, message, into, 7));
   expectCodes(codes, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
   expectCodes(message, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
   EXPECT_EQ(std::string(into, sizeof into), std::string(8, 'x'));
   EXPECT_EQ(message.dataOffset(), 4u);
 
-  EXPECT_TRUE(kvoReadHeaderBytes(codes, message, into, 6));
+  EXPECT_TRUE(kvoi_internal::readHeaderBytes(codes, message, into, 6));
   EXPECT_EQ(std::string(into, 6), "456789");
   EXPECT_EQ(message.dataOffset(), 10u);
 }
 
 // A second piece that the data cannot supply: the codes come from the message
 // and the header sets the data pointer back to where it found it.
-TEST(KvoHdrIo, MissingVariablePartFailsWithTheMessagesCodes) {
+TEST(HeaderIo, MissingVariablePartFailsWithTheMessagesCodes) {
   std::string wire = fakeWire(273, 850, "MYDATA  ", "variable");
   wire.replace(20, 4, le32(9));
   KvoMsg message;
@@ -164,7 +164,7 @@ TEST(KvoHdrIo, MissingVariablePartFailsWithTheMessagesCodes) {
 }
 
 // Room is made for every piece and all of the data at once.
-TEST(KvoHdrIo, ApplicationBufferMustHoldEveryPieceAndTheData) {
+TEST(HeaderIo, ApplicationBufferMustHoldEveryPieceAndTheData) {
   const unsigned exact = kFakeLength + 8 + 7;
   for (unsigned length : {exact, exact - 1}) {
     SCOPED_TRACE(length);
@@ -200,7 +200,7 @@ const HugeCase kHuge[] = {
     {"pieces and data", 0xFFFFFFF0u, 8, 8},
 };
 
-TEST(KvoHdrIo, LengthsBeyond32BitsFailUntouched) {
+TEST(HeaderIo, LengthsBeyond32BitsFailUntouched) {
   for (const HugeCase& c : kHuge) {
     SCOPED_TRACE(c.name);
     for (bool automatic : {true, false}) {
@@ -212,8 +212,8 @@ TEST(KvoHdrIo, LengthsBeyond32BitsFailUntouched) {
       load(message, std::string(c.dataLength, 'd'), 0);
       FakeHeader header;
       const char one = 'x';
-      EXPECT_FALSE(
-          kvoWriteHeader(header, message, "KVFAKE  ", {{&one, c.first}, {&one, c.second}}));
+      EXPECT_FALSE(kvoi_internal::writeHeader(header, message, "KVFAKE  ",
+                                              {{&one, c.first}, {&one, c.second}}));
       expectCodes(header, KVCC_FAILED, automatic ? KVRC_OUT_OF_STORAGE : KVRC_BUFFER_TOO_SMALL);
       EXPECT_EQ(messageBytes(message), std::string(c.dataLength, 'd'));
       EXPECT_EQ(text(message.format()), "MYDATA  ");
