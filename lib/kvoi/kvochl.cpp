@@ -30,10 +30,10 @@ bool outOfStorage(KvoErr& error) {
   return false;
 }
 
+// Sets the table's values over a value-initialised record, whose zero leaves
+// every character field empty, every address null and every other byte
+// defined.
 void setInitialValues(Record& record) {
-  // Zero leaves every character field empty, every address null and every
-  // other byte defined.
-  std::memset(&record, 0, sizeof record);
   for (const kvoi_internal::ChlInitialValue& initial : kvoi_internal::kChlInitialValues) {
     record.*initial.field = initial.value;
   }
@@ -306,7 +306,7 @@ KvoChl::ExitList KvoChl::receiveList() {
 
 KvoChl::ExitList KvoChl::sendList() { return ExitList(*this, record_, kSendFields, sendArrays_); }
 
-KvoChl::KvoChl() : KvoErr(), record_(new (std::nothrow)Record[1]) {
+KvoChl::KvoChl() : KvoErr(), record_(new (std::nothrow) Record[1]()) {
   if (record_ == nullptr) {
     outOfStorage(*this);
     return;

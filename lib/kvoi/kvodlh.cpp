@@ -11,7 +11,6 @@ constexpr std::int32_t kVersion = 1;
 } // namespace
 
 KvoDlh::KvoDlh() {
-  std::memset(&record_, 0, sizeof record_);
   std::memcpy(record_.structureId, KVSID_DEAD_LETTER_HEADER, sizeof record_.structureId);
   record_.version = kVersion;
   setEncoding(KVENC_NATIVE);

@@ -103,7 +103,7 @@ public:
 
 private:
   std::int32_t headerFlags_ = 0;
-  KVDLH record_;
+  KVDLH record_{};
 };
 
 #endif

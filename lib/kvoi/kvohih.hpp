@@ -113,7 +113,7 @@ public:
   bool setTransactionInstanceId(const KvoBin& id);
 
 private:
-  KVHIH record_;
+  KVHIH record_{};
 };
 
 #endif

@@ -16,8 +16,7 @@ constexpr long kInitialVersion = 2;
 std::atomic<long> versionSupported{kInitialVersion};
 
 ::KVMD buildDefaultDescriptor() {
-  ::KVMD descriptor;
-  std::memset(&descriptor, 0, sizeof descriptor);
+  ::KVMD descriptor{};
   std::memcpy(descriptor.structureId, KVSID_MESSAGE_DESCRIPTOR, sizeof descriptor.structureId);
   descriptor.version = kInitialVersion;
   descriptor.field12 = 8;

@@ -27,8 +27,7 @@ const KvoRfh::TextSlot KvoRfh::kTextSlots[4] = {
 
 KvoRfh::KvoRfh() {
   // The lengths, offsets and structure length mean nothing until copyOut or
-  // pasteIn sets them; they start at 0.
-  std::memset(&record_, 0, sizeof record_);
+  // pasteIn sets them; they keep the 0 of the value-initialised record.
   std::memcpy(record_.structureId, KVSID_REFERENCE_HEADER, sizeof record_.structureId);
   record_.version = kVersion;
   setEncoding(KVENC_NATIVE);

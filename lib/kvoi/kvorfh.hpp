@@ -163,7 +163,7 @@ private:
   KvoStr destinationName_;
   KvoStr sourceEnvironment_;
   KvoStr sourceName_;
-  KVRMH record_;
+  KVRMH record_{};
 };
 
 #endif

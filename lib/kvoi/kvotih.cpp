@@ -32,14 +32,13 @@ unsigned recordLength(long version) {
 }
 
 // All of the library's storage comes from the nothrow array form.
-KVTIH* newRecord() { return new (std::nothrow) KVTIH[1]; }
+KVTIH* newRecord() { return new (std::nothrow) KVTIH[1](); }
 } // namespace
 
 KvoTih::KvoTih() : highestVersion_(kHighestVersion), record_(newRecord()) {
   if (!haveRecord()) {
     return;
   }
-  std::memset(record_, 0, sizeof *record_);
   std::memcpy(record_->structureId, KVSID_TRANSACTION_SERVER_HEADER, sizeof record_->structureId);
   record_->version = kHighestVersion;
   record_->structureLength = kVersion2Length;

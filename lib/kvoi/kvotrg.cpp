@@ -16,7 +16,6 @@ constexpr unsigned kApplicationTypeWidth = sizeof(KVTMC2::applicationType);
 } // namespace
 
 KvoTrg::KvoTrg() {
-  std::memset(&record_, 0, sizeof record_);
   std::memcpy(record_.structureId, KVSID_TRIGGER, sizeof record_.structureId);
   record_.version = 1;
 }

@@ -115,7 +115,7 @@ public:
   bool copyOut(KVTMC2* form);
 
 private:
-  KVTM record_;
+  KVTM record_{};
 };
 
 #endif

@@ -22,8 +22,8 @@ KvoWih::KvoWih() {
   setServiceStep(nullptr);
   setMessageToken(nullptr);
   // Until a pasteIn or an assignment brings other bytes, the reserved field
-  // travels as NUL bytes, so that a new header always writes the same record.
-  std::memset(record_.reserved, 0, sizeof record_.reserved);
+  // travels as the NUL bytes of the value-initialised record, so that a new
+  // header always writes the same record.
 }
 
 KvoWih::KvoWih(const KvoWih& other) : KvoHdr() { *this = other; }

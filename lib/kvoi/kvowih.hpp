@@ -93,7 +93,7 @@ public:
   bool setMessageToken(const KvoBin& token);
 
 private:
-  KVWIH record_;
+  KVWIH record_{};
 };
 
 #endif
