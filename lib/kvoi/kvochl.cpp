@@ -90,8 +90,8 @@ public:
 
   template <typename Entry>
   bool setNames(unsigned count, const Entry* names) {
-    if (record_ == nullptr) {
-      return outOfStorage(codes_);
+    if (!requireRecord()) {
+      return false;
     }
     for (unsigned i = 0; i < count; ++i) {
       if (names == nullptr || names[i] == nullptr) {
@@ -126,8 +126,8 @@ public:
 
   template <typename Entry>
   bool setUserData(unsigned count, const Entry* values) {
-    if (record_ == nullptr) {
-      return outOfStorage(codes_);
+    if (!requireRecord()) {
+      return false;
     }
     if (!shownByRecord()) {
       return fail(KVRC_INSUFFICIENT_DATA);
@@ -165,7 +165,7 @@ public:
     delete[] arrays_.names;
     delete[] arrays_.userData;
     arrays_ = ExitArrays();
-    if (record_ != nullptr) {
+    if (hasRecord()) {
       show();
     }
   }
@@ -198,6 +198,11 @@ private:
     codes_.setCodes(KVCC_FAILED, reason);
     return false;
   }
+
+  // As KvoChl's: the list's channel has its record, and the guard that
+  // reports 2071 when it has none.
+  bool hasRecord() const { return record_ != nullptr; }
+  bool requireRecord() { return hasRecord() || outOfStorage(codes_); }
 
   bool shownByRecord() const { return shows(*record_, fields_, arrays_); }
 
@@ -239,7 +244,7 @@ private:
     if (strings == nullptr) {
       return true;
     }
-    if (record_ != nullptr && !shownByRecord()) {
+    if (hasRecord() && !shownByRecord()) {
       return fail(KVRC_INSUFFICIENT_DATA);
     }
     bool result = true;
@@ -271,34 +276,25 @@ private:
   ExitArrays& arrays_;
 };
 
-namespace {
+bool KvoChl::requireRecord() { return hasRecord() || outOfStorage(*this); }
 
-template <std::size_t width>
-KvoStr fieldText(const Record* record, char (Record::*field)[width]) {
-  return record != nullptr ? kvoi_internal::trimmedText(record->*field) : KvoStr();
+template <std::size_t Width>
+KvoStr KvoChl::text(const char (Record::*field)[Width]) const {
+  return hasRecord() ? kvoi_internal::trimmedText(record_->*field) : KvoStr();
 }
 
-template <std::size_t width>
-bool setFieldText(KvoErr& error, Record* record, char (Record::*field)[width], const char* text) {
-  if (record == nullptr) {
-    return outOfStorage(error);
+template <std::size_t Width>
+bool KvoChl::setText(char (Record::*field)[Width], const char* text) {
+  return requireRecord() && KvoStr::copy(record_->*field, Width, text, *this, '\0');
+}
+
+bool KvoChl::setNumber(std::int32_t Record::*field, long value) {
+  if (!requireRecord()) {
+    return false;
   }
-  return KvoStr::copy(record->*field, width, text, error, '\0');
-}
-
-long numberField(const Record* record, std::int32_t Record::*field) {
-  return record != nullptr ? record->*field : 0;
-}
-
-bool setNumberField(KvoErr& error, Record* record, std::int32_t Record::*field, long value) {
-  if (record == nullptr) {
-    return outOfStorage(error);
-  }
-  record->*field = static_cast<std::int32_t>(value);
+  record_->*field = static_cast<std::int32_t>(value);
   return true;
 }
-
-} // namespace
 
 KvoChl::ExitList KvoChl::receiveList() {
   return ExitList(*this, record_, kReceiveFields, receiveArrays_);
@@ -307,8 +303,7 @@ KvoChl::ExitList KvoChl::receiveList() {
 KvoChl::ExitList KvoChl::sendList() { return ExitList(*this, record_, kSendFields, sendArrays_); }
 
 KvoChl::KvoChl() : KvoErr(), record_(new (std::nothrow) Record[1]()) {
-  if (record_ == nullptr) {
-    outOfStorage(*this);
+  if (!requireRecord()) {
     return;
   }
   setInitialValues(*record_);
@@ -329,11 +324,7 @@ KvoChl& KvoChl::operator=(const KvoChl& other) {
     return *this;
   }
   KvoErr::operator=(other);
-  if (record_ == nullptr) {
-    outOfStorage(*this);
-    return *this;
-  }
-  if (other.record_ == nullptr) {
+  if (!requireRecord() || !other.hasRecord()) {
     return *this;
   }
   receiveList().release();
@@ -344,76 +335,63 @@ KvoChl& KvoChl::operator=(const KvoChl& other) {
   return *this;
 }
 
-KvoStr KvoChl::channelName() const { return fieldText(record_, &Record::channelName); }
+KvoStr KvoChl::channelName() const { return text(&Record::channelName); }
 
-bool KvoChl::setChannelName(const char* name) {
-  return setFieldText(*this, record_, &Record::channelName, name);
-}
+bool KvoChl::setChannelName(const char* name) { return setText(&Record::channelName, name); }
 
-KvoStr KvoChl::modeName() const { return fieldText(record_, &Record::modeName); }
+KvoStr KvoChl::modeName() const { return text(&Record::modeName); }
 
-bool KvoChl::setModeName(const char* name) {
-  return setFieldText(*this, record_, &Record::modeName, name);
-}
+bool KvoChl::setModeName(const char* name) { return setText(&Record::modeName, name); }
 
-KvoStr KvoChl::transactionProgramName() const {
-  return fieldText(record_, &Record::transactionProgramName);
-}
+KvoStr KvoChl::transactionProgramName() const { return text(&Record::transactionProgramName); }
 
 bool KvoChl::setTransactionProgramName(const char* name) {
-  return setFieldText(*this, record_, &Record::transactionProgramName, name);
+  return setText(&Record::transactionProgramName, name);
 }
 
-KvoStr KvoChl::securityExitName() const { return fieldText(record_, &Record::securityExitName); }
+KvoStr KvoChl::securityExitName() const { return text(&Record::securityExitName); }
 
 bool KvoChl::setSecurityExitName(const char* name) {
-  return setFieldText(*this, record_, &Record::securityExitName, name);
+  return setText(&Record::securityExitName, name);
 }
 
-KvoStr KvoChl::securityUserData() const { return fieldText(record_, &Record::securityUserData); }
+KvoStr KvoChl::securityUserData() const { return text(&Record::securityUserData); }
 
 bool KvoChl::setSecurityUserData(const char* data) {
-  return setFieldText(*this, record_, &Record::securityUserData, data);
+  return setText(&Record::securityUserData, data);
 }
 
-KvoStr KvoChl::userId() const { return fieldText(record_, &Record::userId); }
+KvoStr KvoChl::userId() const { return text(&Record::userId); }
 
-bool KvoChl::setUserId(const char* id) { return setFieldText(*this, record_, &Record::userId, id); }
+bool KvoChl::setUserId(const char* id) { return setText(&Record::userId, id); }
 
-KvoStr KvoChl::password() const { return fieldText(record_, &Record::password); }
+KvoStr KvoChl::password() const { return text(&Record::password); }
 
-bool KvoChl::setPassword(const char* password) {
-  return setFieldText(*this, record_, &Record::password, password);
-}
+bool KvoChl::setPassword(const char* password) { return setText(&Record::password, password); }
 
-KvoStr KvoChl::connectionName() const { return fieldText(record_, &Record::connectionName); }
+KvoStr KvoChl::connectionName() const { return text(&Record::connectionName); }
 
 bool KvoChl::setConnectionName(const char* name) {
-  return setFieldText(*this, record_, &Record::shortConnectionName, name) &&
-         setFieldText(*this, record_, &Record::connectionName, name);
+  return setText(&Record::shortConnectionName, name) && setText(&Record::connectionName, name);
 }
 
-long KvoChl::transportType() const { return numberField(record_, &Record::transportType); }
+long KvoChl::transportType() const { return number(&Record::transportType); }
 
-bool KvoChl::setTransportType(const long type) {
-  return setNumberField(*this, record_, &Record::transportType, type);
-}
+bool KvoChl::setTransportType(const long type) { return setNumber(&Record::transportType, type); }
 
-long KvoChl::maximumMessageLength() const {
-  return numberField(record_, &Record::maximumMessageLength);
-}
+long KvoChl::maximumMessageLength() const { return number(&Record::maximumMessageLength); }
 
 bool KvoChl::setMaximumMessageLength(const long length) {
-  return setNumberField(*this, record_, &Record::maximumMessageLength, length);
+  return setNumber(&Record::maximumMessageLength, length);
 }
 
-long KvoChl::heartBeatInterval() const { return numberField(record_, &Record::heartBeatInterval); }
+long KvoChl::heartBeatInterval() const { return number(&Record::heartBeatInterval); }
 
 bool KvoChl::setHeartBeatInterval(const long interval) {
-  return setNumberField(*this, record_, &Record::heartBeatInterval, interval);
+  return setNumber(&Record::heartBeatInterval, interval);
 }
 
-long KvoChl::receiveExitCount() const { return numberField(record_, kReceiveFields.count); }
+long KvoChl::receiveExitCount() const { return number(kReceiveFields.count); }
 
 KvoStr KvoChl::receiveExitName() { return receiveList().firstName(); }
 
@@ -447,7 +425,7 @@ bool KvoChl::setReceiveUserData(const unsigned int count, const KvoStr** data) {
   return receiveList().setUserData(count, data);
 }
 
-long KvoChl::sendExitCount() const { return numberField(record_, kSendFields.count); }
+long KvoChl::sendExitCount() const { return number(kSendFields.count); }
 
 KvoStr KvoChl::sendExitName() { return sendList().firstName(); }
 

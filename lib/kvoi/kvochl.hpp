@@ -355,6 +355,22 @@ private:
   ExitList receiveList();
   ExitList sendList();
 
+  // Whether the object holds its record (its storage was obtained).
+  bool hasRecord() const { return record_ != nullptr; }
+  // The guard of the operations that need the record: false, with 2071 and
+  // KVCC_FAILED, when the object holds none.
+  bool requireRecord();
+  // A text field up to its first NUL without trailing blanks; empty without a
+  // record.
+  template <std::size_t Width>
+  KvoStr text(const char (::KVCD::*field)[Width]) const;
+  // Writes a NUL-padded text field, cut to its width with 6115.
+  template <std::size_t Width>
+  bool setText(char (::KVCD::*field)[Width], const char* text);
+  // A number field; 0 without a record.
+  long number(std::int32_t(::KVCD::*field)) const { return hasRecord() ? record_->*field : 0; }
+  bool setNumber(std::int32_t(::KVCD::*field), long value);
+
   ::KVCD* record_ = nullptr;
   ExitArrays receiveArrays_;
   ExitArrays sendArrays_;

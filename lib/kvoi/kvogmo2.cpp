@@ -31,10 +31,10 @@ KvoGmo3& KvoGmo3::operator=(const KvoGmo3& other) {
     return *this;
   }
   KvoErr::operator=(other);
-  if (!hasRecord()) {
+  if (!requireRecord()) {
     return *this;
   }
-  if (other.record_ != nullptr) {
+  if (other.hasRecord()) {
     std::memcpy(record_, other.record_, KVGMO_VERSION_3_LENGTH);
   }
   return *this;
@@ -42,7 +42,7 @@ KvoGmo3& KvoGmo3::operator=(const KvoGmo3& other) {
 
 void KvoGmo3::allocateRecord() {
   record_ = new (std::nothrow)::KVGMO[1];
-  if (record_ == nullptr) {
+  if (!hasRecord()) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return;
   }
@@ -51,8 +51,8 @@ void KvoGmo3::allocateRecord() {
   record_->version = static_cast<std::int32_t>(versionSupported.load(std::memory_order_relaxed));
 }
 
-bool KvoGmo3::hasRecord() {
-  if (record_ == nullptr) {
+bool KvoGmo3::requireRecord() {
+  if (!hasRecord()) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
@@ -60,37 +60,37 @@ bool KvoGmo3::hasRecord() {
 }
 
 KvoStr KvoGmo3::resolvedQueueName() const {
-  if (record_ == nullptr) {
+  if (!hasRecord()) {
     return KvoStr();
   }
   return kvoi_internal::trimmedText(record_->resolvedQueueName);
 }
 
 bool KvoGmo3::syncPointParticipation() const {
-  return record_ != nullptr && kvoi_internal::gmoParticipates(record_->options);
+  return hasRecord() && kvoi_internal::gmoParticipates(record_->options);
 }
 
 void KvoGmo3::setSyncPointParticipation(const unsigned char participation) {
-  if (hasRecord()) {
+  if (requireRecord()) {
     record_->options = kvoi_internal::gmoWithParticipation(record_->options, participation != 0);
   }
 }
 
 KvoBin KvoGmo3::messageToken() const {
-  if (record_ == nullptr) {
+  if (!hasRecord()) {
     return KvoBin();
   }
   return kvoi_internal::fieldBytes(record_->messageToken);
 }
 
 void KvoGmo3::setMessageToken(const unsigned char* token) {
-  if (hasRecord()) {
+  if (requireRecord()) {
     kvoi_internal::setFieldBytes(record_->messageToken, token);
   }
 }
 
 bool KvoGmo3::setMessageToken(const KvoBin& token) {
-  return hasRecord() && kvoi_internal::setFieldBytes(record_->messageToken, token, *this);
+  return requireRecord() && kvoi_internal::setFieldBytes(record_->messageToken, token, *this);
 }
 
 void KvoGmo3::setVersionSupported(const long version) {

@@ -62,8 +62,11 @@ private:
   // Storage for the record with the initial values and the supported
   // version; on failure no storage and 2071 with KVCC_FAILED.
   void allocateRecord();
-  // False, with 2071 and KVCC_FAILED set again, when there is no record.
-  bool hasRecord();
+  // Whether the object holds its record (its storage was obtained).
+  bool hasRecord() const { return record_ != nullptr; }
+  // The guard of the operations that need the record: false, with 2071 and
+  // KVCC_FAILED set again, when the object holds none.
+  bool requireRecord();
 
   // The highest record version that the storage holds: 3, or 0 without storage.
   long storageVersion_ = 0;

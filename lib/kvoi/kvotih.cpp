@@ -36,7 +36,7 @@ KVTIH* newRecord() { return new (std::nothrow) KVTIH[1](); }
 } // namespace
 
 KvoTih::KvoTih() : highestVersion_(kHighestVersion), record_(newRecord()) {
-  if (!haveRecord()) {
+  if (!requireRecord()) {
     return;
   }
   std::memcpy(record_->structureId, KVSID_TRANSACTION_SERVER_HEADER, sizeof record_->structureId);
@@ -60,11 +60,11 @@ KvoTih::KvoTih(const KvoTih& other)
     : KvoHdr(other), highestVersion_(kHighestVersion), record_(nullptr) {
   // A copy of a header without a record has none either; it carries the
   // source's 2071.
-  if (other.record_ == nullptr) {
+  if (!other.hasRecord()) {
     return;
   }
   record_ = newRecord();
-  if (haveRecord()) {
+  if (requireRecord()) {
     std::memcpy(record_, other.record_, sizeof *record_);
   }
 }
@@ -76,14 +76,14 @@ KvoTih& KvoTih::operator=(const KvoTih& other) {
     return *this;
   }
   KvoHdr::operator=(other);
-  if (other.record_ == nullptr) {
+  if (!other.hasRecord()) {
     delete[] record_;
     record_ = nullptr;
     return *this;
   }
-  if (record_ == nullptr) {
+  if (!hasRecord()) {
     record_ = newRecord();
-    if (!haveRecord()) {
+    if (!requireRecord()) {
       return *this;
     }
   }
@@ -91,8 +91,8 @@ KvoTih& KvoTih::operator=(const KvoTih& other) {
   return *this;
 }
 
-bool KvoTih::haveRecord() {
-  if (record_ == nullptr) {
+bool KvoTih::requireRecord() {
+  if (!hasRecord()) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
@@ -100,7 +100,7 @@ bool KvoTih::haveRecord() {
 }
 
 bool KvoTih::setVersion(const long version) {
-  if (!haveRecord()) {
+  if (!requireRecord()) {
     return false;
   }
   if (version < 1 || version > highestVersion_) {
@@ -112,7 +112,7 @@ bool KvoTih::setVersion(const long version) {
 }
 
 bool KvoTih::copyOut(KvoMsg& message) {
-  if (!haveRecord()) {
+  if (!requireRecord()) {
     return false;
   }
   const unsigned length = recordLength(record_->version);
@@ -133,8 +133,9 @@ bool KvoTih::copyOut(KvoMsg& message) {
 }
 
 bool KvoTih::pasteIn(KvoMsg& message) {
-  if (!haveRecord() || !kvoi_internal::checkHeader(*this, message, KVSID_TRANSACTION_SERVER_HEADER,
-                                                   KVFMT_TRANSACTION_SERVER_HEADER)) {
+  if (!requireRecord() ||
+      !kvoi_internal::checkHeader(*this, message, KVSID_TRANSACTION_SERVER_HEADER,
+                                  KVFMT_TRANSACTION_SERVER_HEADER)) {
     return false;
   }
   // The version that the message carries decides how much is read: the
@@ -169,19 +170,19 @@ bool KvoTih::pasteIn(KvoMsg& message) {
 
 template <std::size_t Width>
 KvoStr KvoTih::text(const char (KVTIH::*field)[Width]) const {
-  return record_ != nullptr ? kvoi_internal::fieldText(record_->*field, false) : KvoStr();
+  return hasRecord() ? kvoi_internal::fieldText(record_->*field, false) : KvoStr();
 }
 
 template <std::size_t Width>
 bool KvoTih::setText(char (KVTIH::*field)[Width], const char* text) {
-  return haveRecord() && kvoi_internal::setFieldText(record_->*field, text, ' ');
+  return requireRecord() && kvoi_internal::setFieldText(record_->*field, text, ' ');
 }
 
 KvoStr KvoTih::format() const {
-  return record_ != nullptr ? kvoi_internal::formatText(record_->format) : KvoStr();
+  return hasRecord() ? kvoi_internal::formatText(record_->format) : KvoStr();
 }
 bool KvoTih::setFormat(const char* format) {
-  return haveRecord() && kvoi_internal::setFormatText(record_->format, format);
+  return requireRecord() && kvoi_internal::setFormatText(record_->format, format);
 }
 
 KvoStr KvoTih::authenticator() const { return text(&KVTIH::authenticator); }
@@ -224,15 +225,15 @@ KvoStr KvoTih::nextTransactionIdentifier() const {
 }
 
 KvoBin KvoTih::facilityToken() const {
-  return record_ != nullptr ? kvoi_internal::fieldBytes(record_->facilityToken) : KvoBin();
+  return hasRecord() ? kvoi_internal::fieldBytes(record_->facilityToken) : KvoBin();
 }
 
 void KvoTih::setFacilityToken(const unsigned char* token) {
-  if (record_ != nullptr) {
+  if (hasRecord()) {
     kvoi_internal::setFieldBytes(record_->facilityToken, token);
   }
 }
 
 bool KvoTih::setFacilityToken(const KvoBin& token) {
-  return haveRecord() && kvoi_internal::setFieldBytes(record_->facilityToken, token, *this);
+  return requireRecord() && kvoi_internal::setFieldBytes(record_->facilityToken, token, *this);
 }

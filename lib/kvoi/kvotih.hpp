@@ -204,11 +204,9 @@ public:
   bool setFacilityToken(const KvoBin& token);
 
 private:
-  long get(std::int32_t KVTIH::*field) const {
-    return record_ != nullptr ? record_->*field : 0;
-  }
+  long get(std::int32_t KVTIH::*field) const { return hasRecord() ? record_->*field : 0; }
   void set(std::int32_t KVTIH::*field, long value) {
-    if (record_ != nullptr) {
+    if (hasRecord()) {
       record_->*field = static_cast<std::int32_t>(value);
     }
   }
@@ -218,8 +216,11 @@ private:
   // Writes a blank-padded character field; fails with 2071 without a record.
   template <std::size_t Width>
   bool setText(char (KVTIH::*field)[Width], const char* text);
-  // False with 2071, KVCC_FAILED when the object holds no record.
-  bool haveRecord();
+  // Whether the object holds its record (its storage was obtained).
+  bool hasRecord() const { return record_ != nullptr; }
+  // The guard of the operations that need the record: false, with 2071 and
+  // KVCC_FAILED, when the object holds none.
+  bool requireRecord();
 
   std::int32_t highestVersion_;
   KVTIH* record_;
