@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <kvoi/kvomsg.hpp>
+#include <kvoi/kvowire.hpp>
 
 namespace kvoi_fuzz {
 
@@ -36,8 +37,9 @@ constexpr std::size_t kPrefixLength = 24;
 constexpr std::size_t kDescriptorLength = sizeof(KVMD);
 
 // The format names the library's items carry, in the order of the choice byte.
-constexpr const char* kFormatNames[8] = {"        ", "KVSTR   ", "KVTRIG  ", "KVDEAD  ",
-                                         "KVTXRN  ", "KVHLX   ", "KVHWIH  ", "KVHREF  "};
+constexpr const char* kFormatNames[8] = {
+    KVFMT_NONE,    KVFMT_STRING,   KVFMT_TRIGGER, KVFMT_DEAD_LETTER_HEADER, KVFMT_TRANSACTION_SERVER_HEADER,
+    KVFMT_TRANSACTION_DATABASE_HEADER, KVFMT_WORK_INFORMATION_HEADER, KVFMT_REFERENCE_HEADER};
 constexpr unsigned char kLiteralFormat = 0x80;
 
 enum Options : unsigned char {
@@ -89,7 +91,7 @@ inline Input decode(const std::uint8_t* bytes, std::size_t size) {
   input.options = prefix[1];
   input.encoding = (input.options & kLiteralEncoding)
                        ? static_cast<long>(static_cast<std::int32_t>(load32(prefix + 10)))
-                       : 546;
+                       : KVENC_NATIVE;
   input.characterSet = static_cast<std::int32_t>(load32(prefix + 14));
   input.state = prefix[22];
   input.descriptor = nullptr;
@@ -133,8 +135,8 @@ inline bool load(const Input& input, KvoMsg& message, std::vector<char>& storage
 
 // What the generator puts into the prefix.
 struct Description {
-  const char* format = "        "; // 8 characters
-  long encoding = 546;
+  const char* format = KVFMT_NONE; // 8 characters
+  long encoding = KVENC_NATIVE;
   long characterSet = 0;
   std::uint32_t dataOffset = 0;
   unsigned char options = 0;
@@ -154,7 +156,7 @@ inline std::string encode(const Description& description, const std::string& dat
   }
   std::memcpy(prefix + 2, description.format, 8);
   prefix[1] = description.options;
-  if (description.encoding != 546) {
+  if (description.encoding != KVENC_NATIVE) {
     prefix[1] |= kLiteralEncoding;
   }
   store32(prefix + 10, static_cast<std::uint32_t>(description.encoding));

@@ -7,7 +7,7 @@ namespace kvoi_fuzz {
 
 template <>
 struct Kind<KvoBin> : DataItemKind {
-  static constexpr const char* kFormat = "        ";
+  static constexpr const char* kFormat = KVFMT_NONE;
   static Outcome outcome(const Position& at, const unsigned char*, unsigned available) {
     return at.format == kFormat ? Outcome::success(available)
                                 : Outcome::failure(KVRC_FORMAT_MISMATCH);

@@ -9,10 +9,10 @@ namespace kvoi_fuzz {
 template <>
 struct Kind<KvoHih> : HeaderKind {
   static constexpr bool kFlagsTravel = true;
-  static constexpr const char* kFormat = "KVHLX   ";
+  static constexpr const char* kFormat = KVFMT_TRANSACTION_DATABASE_HEADER;
   static constexpr unsigned kFormatOffset = offsetof(KVHIH, format);
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
-    return fixedHeaderOutcome(at, data, available, "HIH ", kFormat, sizeof(KVHIH));
+    return fixedHeaderOutcome(at, data, available, KVSID_TRANSACTION_DATABASE_HEADER, kFormat, sizeof(KVHIH));
   }
   static void prepare(KvoHih& header, const Input& input) {
     if (input.state & kReaderHasTexts) {

@@ -13,7 +13,7 @@ namespace kvoi_fuzz {
 template <>
 struct Kind<KvoRfh> : HeaderKind {
   static constexpr bool kFlagsTravel = true;
-  static constexpr const char* kFormat = "KVHREF  ";
+  static constexpr const char* kFormat = KVFMT_REFERENCE_HEADER;
   static constexpr unsigned kFormatOffset = offsetof(KVRMH, format);
   static constexpr unsigned kFixedLength = sizeof(KVRMH);
   // The length and offset fields of the texts, in the order they travel.
@@ -23,7 +23,7 @@ struct Kind<KvoRfh> : HeaderKind {
 
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
     long reason;
-    if (!passesHeaderChecks(at, data, available, "RMH ", kFormat, reason)) {
+    if (!passesHeaderChecks(at, data, available, KVSID_REFERENCE_HEADER, kFormat, reason)) {
       return Outcome::failure(reason);
     }
     if (available < kFixedLength) {

@@ -6,7 +6,7 @@ namespace kvoi_fuzz {
 
 template <>
 struct Kind<KvoStr> : DataItemKind {
-  static constexpr const char* kFormat = "KVSTR   ";
+  static constexpr const char* kFormat = KVFMT_STRING;
   static Outcome outcome(const Position& at, const unsigned char*, unsigned available) {
     return at.format == kFormat ? Outcome::success(available)
                                 : Outcome::failure(KVRC_FORMAT_MISMATCH);

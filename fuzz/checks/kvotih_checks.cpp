@@ -11,11 +11,11 @@ namespace kvoi_fuzz {
 template <>
 struct Kind<KvoTih> : HeaderKind {
   static constexpr bool kFlagsTravel = true;
-  static constexpr const char* kFormat = "KVTXRN  ";
+  static constexpr const char* kFormat = KVFMT_TRANSACTION_SERVER_HEADER;
   static constexpr unsigned kFormatOffset = offsetof(KVTIH, format);
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
     long reason;
-    if (!passesHeaderChecks(at, data, available, "TIH ", kFormat, reason)) {
+    if (!passesHeaderChecks(at, data, available, KVSID_TRANSACTION_SERVER_HEADER, kFormat, reason)) {
       return Outcome::failure(reason);
     }
     if (available < 8) {

@@ -8,9 +8,9 @@ namespace kvoi_fuzz {
 
 template <>
 struct Kind<KvoTrg> : DataItemKind {
-  static constexpr const char* kFormat = "KVTRIG  ";
+  static constexpr const char* kFormat = KVFMT_TRIGGER;
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
-    return fixedHeaderOutcome(at, data, available, "TM  ", kFormat, sizeof(KVTM));
+    return fixedHeaderOutcome(at, data, available, KVSID_TRIGGER, kFormat, sizeof(KVTM));
   }
   static void prepare(KvoTrg& trigger, const Input& input) {
     if (input.state & kReaderHasTexts) {

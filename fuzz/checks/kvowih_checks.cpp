@@ -9,10 +9,10 @@ namespace kvoi_fuzz {
 template <>
 struct Kind<KvoWih> : HeaderKind {
   static constexpr bool kFlagsTravel = true;
-  static constexpr const char* kFormat = "KVHWIH  ";
+  static constexpr const char* kFormat = KVFMT_WORK_INFORMATION_HEADER;
   static constexpr unsigned kFormatOffset = offsetof(KVWIH, format);
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
-    return fixedHeaderOutcome(at, data, available, "WIH ", kFormat, sizeof(KVWIH));
+    return fixedHeaderOutcome(at, data, available, KVSID_WORK_INFORMATION_HEADER, kFormat, sizeof(KVWIH));
   }
   static void prepare(KvoWih& header, const Input& input) {
     if (input.state & kReaderHasTexts) {

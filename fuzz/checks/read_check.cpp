@@ -22,7 +22,7 @@ bool passesHeaderChecks(const Position& at, const unsigned char* data, unsigned 
                         const char* structureId, const char* format, long& reason) {
   if (available < 4 || std::memcmp(data, structureId, 4) != 0) {
     reason = KVRC_STRUCTURE_ID_MISMATCH;
-  } else if (at.encoding != kNativeEncoding) {
+  } else if (at.encoding != KVENC_NATIVE) {
     reason = KVRC_ENCODING_NOT_NATIVE;
   } else if (at.format != format) {
     reason = KVRC_FORMAT_MISMATCH;

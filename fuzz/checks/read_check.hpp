@@ -114,7 +114,7 @@ struct HeaderKind {
     KVOI_FUZZ_CHECK(message.writeItem(copy));
     KVOI_FUZZ_CHECK(sameCodes(copy, header));
     KVOI_FUZZ_CHECK(messageFormat(message) == Kind<Header>::kFormat);
-    KVOI_FUZZ_CHECK(message.encoding() == kNativeEncoding && message.characterSet() == 0);
+    KVOI_FUZZ_CHECK(message.encoding() == KVENC_NATIVE && message.characterSet() == 0);
     KVOI_FUZZ_CHECK(message.dataOffset() == message.messageLength());
     return messageBytes(message);
   }

@@ -14,8 +14,6 @@
 
 namespace kvoi_fuzz {
 
-constexpr long kNativeEncoding = 546;
-
 // The codes are a known completion code, with a reason exactly when it is not
 // KVCC_OK.
 void checkCodes(const KvoErr& object);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <new>
 
-namespace {
-constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
+#include "internal/bytes.hpp"
 
+namespace {
 unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
 
 // The length an automatic buffer of bufferLength bytes grows to when it must
@@ -15,7 +15,8 @@ unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
 // writes costs amortised constant time per byte.
 unsigned grownLength(unsigned bufferLength, std::uint64_t need) {
   const std::uint64_t doubled = std::uint64_t(bufferLength) * 2;
-  return static_cast<unsigned>((doubled > need && doubled <= kMaxLength) ? doubled : need);
+  const bool doubles = doubled > need && doubled <= kvoi_internal::kMaxLength;
+  return static_cast<unsigned>(doubles ? doubled : need);
 }
 
 // The length an automatic buffer ends with when a header of headerLength
@@ -91,7 +92,7 @@ bool KvoCac::moreBytes(const unsigned int length) {
     return false;
   }
   const std::uint64_t need = std::uint64_t(dataOffset_) + length;
-  if (need > kMaxLength) {
+  if (need > kvoi_internal::kMaxLength) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
@@ -109,7 +110,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
       setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
       return false;
     }
-    if (need > kMaxLength) {
+    if (need > kvoi_internal::kMaxLength) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
       return false;
     }

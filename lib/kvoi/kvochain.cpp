@@ -7,7 +7,6 @@
 #include "kvowire.hpp"
 
 namespace {
-constexpr unsigned kFormatLength = sizeof(::KVMD{}.format);
 
 struct ItemClass {
   const char* format;
@@ -47,7 +46,7 @@ void KvoChain::makeItem(const char* format) {
   };
   dropItem();
   for (const ItemClass& itemClass : kItemClasses) {
-    if (std::memcmp(itemClass.format, format, kFormatLength) == 0) {
+    if (std::memcmp(itemClass.format, format, KVFMT_LENGTH) == 0) {
       formatKnown_ = true;
       item_ = itemClass.construct(storage_);
       return;
@@ -76,7 +75,7 @@ bool KvoChain::next(KvoMsg& message) {
     }
     message.setDataOffset(start_);
   }
-  std::memcpy(format_, message.KVMD()->format, kFormatLength);
+  std::memcpy(format_, message.KVMD()->format, KVFMT_LENGTH);
   offset_ = message.dataOffset();
   makeItem(format_);
   bool read = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "internal/bytes.hpp"
 #include "internal/chl_record.hpp"
 #include "internal/fields.hpp"
 
@@ -49,7 +50,7 @@ std::uint32_t entryWidth(std::int32_t width) {
 // beyond 32 bits does not fit the platform's arrays or the record.
 bool arraySize(std::uint32_t count, std::uint32_t width, std::size_t& size) {
   const std::uint64_t bytes = std::uint64_t(count) * width;
-  if (bytes > UINT32_MAX) {
+  if (bytes > kvoi_internal::kMaxLength) {
     return false;
   }
   size = static_cast<std::size_t>(bytes);

@@ -8,7 +8,8 @@
 
 namespace {
 constexpr std::int32_t kVersion = 1;
-constexpr const char* kBlankName = "        ";
+// A new header's authenticator, blank over its whole width.
+constexpr char kBlankAuthenticator[] = "        ";
 } // namespace
 
 KvoHih::KvoHih() {
@@ -17,14 +18,14 @@ KvoHih::KvoHih() {
   record_.structureLength = sizeof record_;
   setEncoding(KVENC_NATIVE);
   setCharacterSet(0);
-  setFormat(kBlankName);
+  setFormat(KVFMT_NONE);
   setHeaderFlags(0);
   // These two setters pad with NUL; a new header carries blanks instead.
   std::memset(record_.logicalTerminalOverride, ' ', sizeof record_.logicalTerminalOverride);
   std::memset(record_.messageFormatServicesMapName, ' ',
               sizeof record_.messageFormatServicesMapName);
-  setReplyToFormat(kBlankName);
-  setAuthenticator(kBlankName);
+  setReplyToFormat(KVFMT_NONE);
+  setAuthenticator(kBlankAuthenticator);
   setTransactionInstanceId(nullptr);
   record_.firstSetting = ' ';
   record_.secondSetting = '0';

@@ -3,10 +3,7 @@
 #include <cstring>
 
 #include "kvomsg.hpp"
-
-namespace {
-constexpr unsigned kStructureIdLength = 4;
-} // namespace
+#include "kvowire.hpp"
 
 KvoItm::KvoItm() = default;
 
@@ -20,11 +17,11 @@ KvoItm& KvoItm::operator=(const KvoItm& other) {
 }
 
 bool KvoItm::structureIdIs(const char* structureId, const KvoMsg& message) {
-  if (structureId == nullptr || message.dataLength() < kStructureIdLength) {
+  if (structureId == nullptr || message.dataLength() < KVSID_LENGTH) {
     return false;
   }
   // strncmp rather than memcmp: an identifier shorter than 4 characters is
   // compared up to its terminator and never read beyond it. For the 4-character
   // identifiers that callers pass, both compare the same 4 bytes.
-  return std::strncmp(message.dataPointer(), structureId, kStructureIdLength) == 0;
+  return std::strncmp(message.dataPointer(), structureId, KVSID_LENGTH) == 0;
 }

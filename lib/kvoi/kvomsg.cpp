@@ -7,7 +7,6 @@
 #include "kvowire.hpp"
 
 namespace {
-constexpr unsigned kFormatLength = sizeof(::KVMD{}.format);
 constexpr long kInitialVersion = 2;
 
 // Given to every message constructed after it was set. Atomic so that a
@@ -102,7 +101,7 @@ bool KvoMsg::formatIs(const char* name) const {
   // strncmp rather than memcmp: a name shorter than 8 characters is compared
   // up to its terminator and never read beyond it. For the 8-character names
   // that callers pass, both compare the same 8 bytes.
-  return std::strncmp(descriptor_.format, name, kFormatLength) == 0;
+  return std::strncmp(descriptor_.format, name, KVFMT_LENGTH) == 0;
 }
 
 bool KvoMsg::setFormat(const char* format) {

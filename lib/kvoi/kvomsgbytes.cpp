@@ -8,8 +8,6 @@
 
 namespace {
 static_assert(KVMD_LENGTH == sizeof(::KVMD), "the descriptor travels as its record");
-
-constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
 } // namespace
 
 KvoMsgBytes::KvoMsgBytes() = default;
@@ -65,7 +63,7 @@ bool KvoMsgBytes::checkMessage(const KvoMsg& message, unsigned& total) {
     return false;
   }
   const std::uint64_t length = std::uint64_t(KVMD_LENGTH) + message.messageLength();
-  if (length > kMaxLength) {
+  if (length > kvoi_internal::kMaxLength) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }

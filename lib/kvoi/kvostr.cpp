@@ -6,13 +6,13 @@
 #include <new>
 #include <utility>
 
+#include "internal/bytes.hpp"
 #include "internal/entry_routine.hpp"
 #include "kvomsg.hpp"
 #include "kvosem.hpp"
 #include "kvowire.hpp"
 
 namespace {
-constexpr std::uint64_t kMaxStorage = 0xFFFFFFFFu;
 constexpr char kNoNumber[] = "***";
 
 std::uint64_t textLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
@@ -90,8 +90,9 @@ KvoStr& KvoStr::operator=(KvoStr&& other) noexcept {
 }
 
 char* KvoStr::allocate(std::uint64_t size, long completion) {
-  char* fresh = size <= kMaxStorage ? new (std::nothrow) char[static_cast<std::size_t>(size)]
-                                    : nullptr;
+  char* fresh = size <= kvoi_internal::kMaxLength
+                    ? new (std::nothrow) char[static_cast<std::size_t>(size)]
+                    : nullptr;
   if (fresh == nullptr) {
     adopt(nullptr, 0);
     setCodes(completion, KVRC_OUT_OF_STORAGE);
@@ -472,7 +473,7 @@ bool KvoStr::pasteIn(const void* bytes, const unsigned count) {
   }
   const std::uint64_t length = this->length();
   const std::uint64_t size = length + count + 1;
-  if (size > kMaxStorage) {
+  if (size > kvoi_internal::kMaxLength) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }

@@ -9,9 +9,10 @@
 
 class KvoMsg;
 
-// Format names: 8 characters, blank padded, as the descriptor's and every
-// header's format field holds them. KVFMT_NONE is the format of a new message
-// and of a byte string.
+// Format names: KVFMT_LENGTH (8) characters, blank padded, as the
+// descriptor's and every header's format field holds them. KVFMT_NONE is the
+// format of a new message and of a byte string.
+constexpr unsigned KVFMT_LENGTH = 8;
 inline constexpr char KVFMT_NONE[] = "        ";
 inline constexpr char KVFMT_STRING[] = "KVSTR   ";
 inline constexpr char KVFMT_TRIGGER[] = "KVTRIG  ";
@@ -21,7 +22,9 @@ inline constexpr char KVFMT_TRANSACTION_DATABASE_HEADER[] = "KVHLX   ";
 inline constexpr char KVFMT_WORK_INFORMATION_HEADER[] = "KVHWIH  ";
 inline constexpr char KVFMT_REFERENCE_HEADER[] = "KVHREF  ";
 
-// Structure identifiers: the 4 characters at the start of a record.
+// Structure identifiers: the KVSID_LENGTH (4) characters at the start of a
+// record.
+constexpr unsigned KVSID_LENGTH = 4;
 inline constexpr char KVSID_MESSAGE_DESCRIPTOR[] = "MD  ";
 inline constexpr char KVSID_TRIGGER[] = "TM  ";
 inline constexpr char KVSID_DEAD_LETTER_HEADER[] = "DLH ";

@@ -17,6 +17,11 @@
 
 namespace kvoi_internal {
 
+// The longest length, and the furthest offset, that the records' and the
+// buffer's unsigned 32-bit lengths and offsets hold. Sizes are computed in 64
+// bits and checked against it.
+constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
+
 inline std::int32_t load32(const void* at) {
   std::int32_t value;
   std::memcpy(&value, at, sizeof value);

@@ -7,19 +7,18 @@
 #include "../kvohdr.hpp"
 #include "../kvomsg.hpp"
 #include "../kvowire.hpp"
+#include "bytes.hpp"
 
 namespace {
-constexpr std::uint64_t kMaxLength = 0xFFFFFFFFu;
-constexpr unsigned kFormatLength = 8;
 
 // A format field's 8 characters as a terminated text, for the setters, which
 // take text up to its terminator.
 struct FormatName {
   explicit FormatName(const char* field) {
-    std::memcpy(text, field, kFormatLength);
-    text[kFormatLength] = '\0';
+    std::memcpy(text, field, KVFMT_LENGTH);
+    text[KVFMT_LENGTH] = '\0';
   }
-  char text[kFormatLength + 1];
+  char text[KVFMT_LENGTH + 1];
 };
 } // namespace
 
