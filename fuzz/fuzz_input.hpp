@@ -37,9 +37,14 @@ constexpr std::size_t kPrefixLength = 24;
 constexpr std::size_t kDescriptorLength = sizeof(KVMD);
 
 // The format names the library's items carry, in the order of the choice byte.
-constexpr const char* kFormatNames[8] = {
-    KVFMT_NONE,    KVFMT_STRING,   KVFMT_TRIGGER, KVFMT_DEAD_LETTER_HEADER, KVFMT_TRANSACTION_SERVER_HEADER,
-    KVFMT_TRANSACTION_DATABASE_HEADER, KVFMT_WORK_INFORMATION_HEADER, KVFMT_REFERENCE_HEADER};
+constexpr const char* kFormatNames[8] = {KVFMT_NONE,
+                                         KVFMT_STRING,
+                                         KVFMT_TRIGGER,
+                                         KVFMT_DEAD_LETTER_HEADER,
+                                         KVFMT_TRANSACTION_SERVER_HEADER,
+                                         KVFMT_TRANSACTION_DATABASE_HEADER,
+                                         KVFMT_WORK_INFORMATION_HEADER,
+                                         KVFMT_REFERENCE_HEADER};
 constexpr unsigned char kLiteralFormat = 0x80;
 
 enum Options : unsigned char {

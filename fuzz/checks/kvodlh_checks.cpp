@@ -13,7 +13,8 @@ struct Kind<KvoDlh> : HeaderKind {
   static constexpr const char* kFormat = KVFMT_DEAD_LETTER_HEADER;
   static constexpr unsigned kFormatOffset = offsetof(KVDLH, format);
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
-    return fixedHeaderOutcome(at, data, available, KVSID_DEAD_LETTER_HEADER, kFormat, sizeof(KVDLH));
+    return fixedHeaderOutcome(at, data, available, KVSID_DEAD_LETTER_HEADER, kFormat,
+                              sizeof(KVDLH));
   }
   static void prepare(KvoDlh& header, const Input& input) {
     if (input.state & kReaderHasTexts) {

@@ -12,7 +12,8 @@ struct Kind<KvoHih> : HeaderKind {
   static constexpr const char* kFormat = KVFMT_TRANSACTION_DATABASE_HEADER;
   static constexpr unsigned kFormatOffset = offsetof(KVHIH, format);
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
-    return fixedHeaderOutcome(at, data, available, KVSID_TRANSACTION_DATABASE_HEADER, kFormat, sizeof(KVHIH));
+    return fixedHeaderOutcome(at, data, available, KVSID_TRANSACTION_DATABASE_HEADER, kFormat,
+                              sizeof(KVHIH));
   }
   static void prepare(KvoHih& header, const Input& input) {
     if (input.state & kReaderHasTexts) {

@@ -15,7 +15,8 @@ struct Kind<KvoTih> : HeaderKind {
   static constexpr unsigned kFormatOffset = offsetof(KVTIH, format);
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
     long reason;
-    if (!passesHeaderChecks(at, data, available, KVSID_TRANSACTION_SERVER_HEADER, kFormat, reason)) {
+    if (!passesHeaderChecks(at, data, available, KVSID_TRANSACTION_SERVER_HEADER, kFormat,
+                            reason)) {
       return Outcome::failure(reason);
     }
     if (available < 8) {

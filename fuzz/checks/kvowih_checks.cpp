@@ -12,7 +12,8 @@ struct Kind<KvoWih> : HeaderKind {
   static constexpr const char* kFormat = KVFMT_WORK_INFORMATION_HEADER;
   static constexpr unsigned kFormatOffset = offsetof(KVWIH, format);
   static Outcome outcome(const Position& at, const unsigned char* data, unsigned available) {
-    return fixedHeaderOutcome(at, data, available, KVSID_WORK_INFORMATION_HEADER, kFormat, sizeof(KVWIH));
+    return fixedHeaderOutcome(at, data, available, KVSID_WORK_INFORMATION_HEADER, kFormat,
+                              sizeof(KVWIH));
   }
   static void prepare(KvoWih& header, const Input& input) {
     if (input.state & kReaderHasTexts) {
