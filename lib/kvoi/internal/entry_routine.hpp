@@ -33,9 +33,9 @@ inline std::uint32_t heapTrimInterval(const char* value) {
     return kDefaultHeapTrimInterval;
   }
   const long long number = std::strtoll(value, nullptr, 10);
-  constexpr long long lowest = -2147483647LL - 1;
-  constexpr long long highest = 4294967295LL;
-  if (number < lowest || number > highest) {
+  constexpr long long kLowest = -2147483647LL - 1;
+  constexpr long long kHighest = 4294967295LL;
+  if (number < kLowest || number > kHighest) {
     return 4294967295u;
   }
   const auto interval = static_cast<std::uint32_t>(number);
