@@ -7,6 +7,8 @@
 
 #include "internal/bytes.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
 
@@ -15,7 +17,7 @@ unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
 // writes costs amortised constant time per byte.
 unsigned grownLength(unsigned bufferLength, std::uint64_t need) {
   const std::uint64_t doubled = std::uint64_t(bufferLength) * 2;
-  const bool doubles = doubled > need && doubled <= kvoi_internal::kMaxLength;
+  const bool doubles = doubled > need && doubled <= kMaxLength;
   return static_cast<unsigned>(doubles ? doubled : need);
 }
 
@@ -92,7 +94,7 @@ bool KvoCac::moreBytes(const unsigned int length) {
     return false;
   }
   const std::uint64_t need = std::uint64_t(dataOffset_) + length;
-  if (need > kvoi_internal::kMaxLength) {
+  if (need > kMaxLength) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
@@ -110,7 +112,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
       setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
       return false;
     }
-    if (need > kvoi_internal::kMaxLength) {
+    if (need > kMaxLength) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
       return false;
     }

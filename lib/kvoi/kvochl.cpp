@@ -7,6 +7,8 @@
 #include "internal/chl_record.hpp"
 #include "internal/fields.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 
 // The record type under a name that needs no leading ::, which would join
@@ -35,7 +37,7 @@ bool outOfStorage(KvoErr& error) {
 // every character field empty, every address null and every other byte
 // defined.
 void setInitialValues(Record& record) {
-  for (const kvoi_internal::ChlInitialValue& initial : kvoi_internal::kChlInitialValues) {
+  for (const ChlInitialValue& initial : kChlInitialValues) {
     record.*initial.field = initial.value;
   }
 }
@@ -50,7 +52,7 @@ std::uint32_t entryWidth(std::int32_t width) {
 // beyond 32 bits does not fit the platform's arrays or the record.
 bool arraySize(std::uint32_t count, std::uint32_t width, std::size_t& size) {
   const std::uint64_t bytes = std::uint64_t(count) * width;
-  if (bytes > kvoi_internal::kMaxLength) {
+  if (bytes > kMaxLength) {
     return false;
   }
   size = static_cast<std::size_t>(bytes);
@@ -281,7 +283,7 @@ bool KvoChl::requireRecord() { return hasRecord() || outOfStorage(*this); }
 
 template <std::size_t Width>
 KvoStr KvoChl::text(const char (Record::*field)[Width]) const {
-  return hasRecord() ? kvoi_internal::trimmedText(record_->*field) : KvoStr();
+  return hasRecord() ? trimmedText(record_->*field) : KvoStr();
 }
 
 template <std::size_t Width>

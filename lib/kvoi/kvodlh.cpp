@@ -6,6 +6,8 @@
 #include "internal/header_io.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr std::int32_t kVersion = 1;
 } // namespace
@@ -33,54 +35,42 @@ KvoDlh& KvoDlh::operator=(const KvoDlh& other) {
 }
 
 bool KvoDlh::copyOut(KvoMsg& message) {
-  return kvoi_internal::writeHeader(*this, message, KVFMT_DEAD_LETTER_HEADER,
-                                    {{&record_, sizeof record_}});
+  return writeHeader(*this, message, KVFMT_DEAD_LETTER_HEADER, {{&record_, sizeof record_}});
 }
 
 bool KvoDlh::pasteIn(KvoMsg& message) {
-  return kvoi_internal::readHeader(*this, message, KVSID_DEAD_LETTER_HEADER,
-                                   KVFMT_DEAD_LETTER_HEADER, &record_, sizeof record_,
-                                   record_.format);
+  return readHeader(*this, message, KVSID_DEAD_LETTER_HEADER, KVFMT_DEAD_LETTER_HEADER, &record_,
+                    sizeof record_, record_.format);
 }
 
-KvoStr KvoDlh::format() const { return kvoi_internal::formatText(record_.format); }
+KvoStr KvoDlh::format() const { return formatText(record_.format); }
 
-bool KvoDlh::setFormat(const char* format) {
-  return kvoi_internal::setFormatText(record_.format, format);
-}
+bool KvoDlh::setFormat(const char* format) { return setFormatText(record_.format, format); }
 
-KvoStr KvoDlh::destinationQueueName() const {
-  return kvoi_internal::trimmedText(record_.destinationQueueName);
-}
+KvoStr KvoDlh::destinationQueueName() const { return trimmedText(record_.destinationQueueName); }
 
 bool KvoDlh::setDestinationQueueName(const char* name) {
-  return kvoi_internal::setNulPaddedText(record_.destinationQueueName, name);
+  return setNulPaddedText(record_.destinationQueueName, name);
 }
 
 KvoStr KvoDlh::destinationQueueManagerName() const {
-  return kvoi_internal::trimmedText(record_.destinationQueueManagerName);
+  return trimmedText(record_.destinationQueueManagerName);
 }
 
 bool KvoDlh::setDestinationQueueManagerName(const char* name) {
-  return kvoi_internal::setNulPaddedText(record_.destinationQueueManagerName, name);
+  return setNulPaddedText(record_.destinationQueueManagerName, name);
 }
 
-KvoStr KvoDlh::putApplicationName() const {
-  return kvoi_internal::trimmedText(record_.putApplicationName);
-}
+KvoStr KvoDlh::putApplicationName() const { return trimmedText(record_.putApplicationName); }
 
 bool KvoDlh::setPutApplicationName(const char* name) {
-  return kvoi_internal::setNulPaddedText(record_.putApplicationName, name);
+  return setNulPaddedText(record_.putApplicationName, name);
 }
 
-KvoStr KvoDlh::putDate() const { return kvoi_internal::trimmedText(record_.putDate); }
+KvoStr KvoDlh::putDate() const { return trimmedText(record_.putDate); }
 
-bool KvoDlh::setPutDate(const char* date) {
-  return kvoi_internal::setNulPaddedText(record_.putDate, date);
-}
+bool KvoDlh::setPutDate(const char* date) { return setNulPaddedText(record_.putDate, date); }
 
-KvoStr KvoDlh::putTime() const { return kvoi_internal::trimmedText(record_.putTime); }
+KvoStr KvoDlh::putTime() const { return trimmedText(record_.putTime); }
 
-bool KvoDlh::setPutTime(const char* time) {
-  return kvoi_internal::setNulPaddedText(record_.putTime, time);
-}
+bool KvoDlh::setPutTime(const char* time) { return setNulPaddedText(record_.putTime, time); }

@@ -7,6 +7,8 @@
 #include "internal/fields.hpp"
 #include "internal/gmo_record.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 // Atomic so that an object constructed while another thread sets the version
 // reads either value, never a torn one; no other ordering is needed.
@@ -21,9 +23,9 @@ constexpr unsigned kQueueNameLength = sizeof(::KVGMO{}.resolvedQueueName);
 } // namespace
 
 KvoGmo::KvoGmo() : KvoErr() {
-  std::memcpy(record_, &kvoi_internal::gmoDefaultRecord(), KVGMO_VERSION_2_LENGTH);
+  std::memcpy(record_, &gmoDefaultRecord(), KVGMO_VERSION_2_LENGTH);
   const long version = versionSupported.load(std::memory_order_relaxed);
-  kvoi_internal::store32(record_ + kVersionOffset, static_cast<std::int32_t>(version));
+  store32(record_ + kVersionOffset, static_cast<std::int32_t>(version));
 }
 
 // The record is not first set to the defaults: the assignment writes all of it.
@@ -40,18 +42,17 @@ KvoGmo& KvoGmo::operator=(const KvoGmo& other) {
 }
 
 KvoStr KvoGmo::resolvedQueueName() const {
-  return kvoi_internal::fieldText(reinterpret_cast<const char*>(record_ + kQueueNameOffset),
-                                  kQueueNameLength, true);
+  return fieldText(reinterpret_cast<const char*>(record_ + kQueueNameOffset), kQueueNameLength,
+                   true);
 }
 
 bool KvoGmo::syncPointParticipation() const {
-  return kvoi_internal::gmoParticipates(kvoi_internal::load32(record_ + kOptionsOffset));
+  return gmoParticipates(load32(record_ + kOptionsOffset));
 }
 
 void KvoGmo::setSyncPointParticipation(const unsigned char participation) {
-  kvoi_internal::store32(record_ + kOptionsOffset,
-                         kvoi_internal::gmoWithParticipation(
-                             kvoi_internal::load32(record_ + kOptionsOffset), participation != 0));
+  store32(record_ + kOptionsOffset,
+          gmoWithParticipation(load32(record_ + kOptionsOffset), participation != 0));
 }
 
 void KvoGmo::setVersionSupported(const long version) {

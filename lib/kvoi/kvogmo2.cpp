@@ -7,6 +7,8 @@
 #include "internal/fields.hpp"
 #include "internal/gmo_record.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr long kStorageVersion = 3;
 
@@ -47,7 +49,7 @@ void KvoGmo3::allocateRecord() {
     return;
   }
   storageVersion_ = kStorageVersion;
-  std::memcpy(record_, &kvoi_internal::gmoDefaultRecord(), KVGMO_VERSION_3_LENGTH);
+  std::memcpy(record_, &gmoDefaultRecord(), KVGMO_VERSION_3_LENGTH);
   record_->version = static_cast<std::int32_t>(versionSupported.load(std::memory_order_relaxed));
 }
 
@@ -63,16 +65,16 @@ KvoStr KvoGmo3::resolvedQueueName() const {
   if (!hasRecord()) {
     return KvoStr();
   }
-  return kvoi_internal::trimmedText(record_->resolvedQueueName);
+  return trimmedText(record_->resolvedQueueName);
 }
 
 bool KvoGmo3::syncPointParticipation() const {
-  return hasRecord() && kvoi_internal::gmoParticipates(record_->options);
+  return hasRecord() && gmoParticipates(record_->options);
 }
 
 void KvoGmo3::setSyncPointParticipation(const unsigned char participation) {
   if (requireRecord()) {
-    record_->options = kvoi_internal::gmoWithParticipation(record_->options, participation != 0);
+    record_->options = gmoWithParticipation(record_->options, participation != 0);
   }
 }
 
@@ -80,17 +82,17 @@ KvoBin KvoGmo3::messageToken() const {
   if (!hasRecord()) {
     return KvoBin();
   }
-  return kvoi_internal::fieldBytes(record_->messageToken);
+  return fieldBytes(record_->messageToken);
 }
 
 void KvoGmo3::setMessageToken(const unsigned char* token) {
   if (requireRecord()) {
-    kvoi_internal::setFieldBytes(record_->messageToken, token);
+    setFieldBytes(record_->messageToken, token);
   }
 }
 
 bool KvoGmo3::setMessageToken(const KvoBin& token) {
-  return requireRecord() && kvoi_internal::setFieldBytes(record_->messageToken, token, *this);
+  return requireRecord() && setFieldBytes(record_->messageToken, token, *this);
 }
 
 void KvoGmo3::setVersionSupported(const long version) {

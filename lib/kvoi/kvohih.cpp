@@ -6,6 +6,8 @@
 #include "internal/header_io.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr std::int32_t kVersion = 1;
 // A new header's authenticator, blank over its whole width.
@@ -46,60 +48,53 @@ KvoHih& KvoHih::operator=(const KvoHih& other) {
 }
 
 bool KvoHih::copyOut(KvoMsg& message) {
-  return kvoi_internal::writeHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,
-                                    {{&record_, sizeof record_}});
+  return writeHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,
+                     {{&record_, sizeof record_}});
 }
 
 bool KvoHih::pasteIn(KvoMsg& message) {
-  return kvoi_internal::readHeader(*this, message, KVSID_TRANSACTION_DATABASE_HEADER,
-                                   KVFMT_TRANSACTION_DATABASE_HEADER, &record_, sizeof record_,
-                                   record_.format);
+  return readHeader(*this, message, KVSID_TRANSACTION_DATABASE_HEADER,
+                    KVFMT_TRANSACTION_DATABASE_HEADER, &record_, sizeof record_, record_.format);
 }
 
-KvoStr KvoHih::format() const { return kvoi_internal::formatText(record_.format); }
+KvoStr KvoHih::format() const { return formatText(record_.format); }
 
-bool KvoHih::setFormat(const char* format) {
-  return kvoi_internal::setFormatText(record_.format, format);
-}
+bool KvoHih::setFormat(const char* format) { return setFormatText(record_.format, format); }
 
 KvoStr KvoHih::logicalTerminalOverride() const {
-  return kvoi_internal::trimmedText(record_.logicalTerminalOverride);
+  return trimmedText(record_.logicalTerminalOverride);
 }
 
 bool KvoHih::setLogicalTerminalOverride(const char* name) {
-  return kvoi_internal::setNulPaddedText(record_.logicalTerminalOverride, name);
+  return setNulPaddedText(record_.logicalTerminalOverride, name);
 }
 
 KvoStr KvoHih::messageFormatServicesMapName() const {
-  return kvoi_internal::trimmedText(record_.messageFormatServicesMapName);
+  return trimmedText(record_.messageFormatServicesMapName);
 }
 
 bool KvoHih::setMessageFormatServicesMapName(const char* name) {
-  return kvoi_internal::setNulPaddedText(record_.messageFormatServicesMapName, name);
+  return setNulPaddedText(record_.messageFormatServicesMapName, name);
 }
 
-KvoStr KvoHih::replyToFormat() const { return kvoi_internal::formatText(record_.replyToFormat); }
+KvoStr KvoHih::replyToFormat() const { return formatText(record_.replyToFormat); }
 
 bool KvoHih::setReplyToFormat(const char* format) {
-  return kvoi_internal::setFormatText(record_.replyToFormat, format);
+  return setFormatText(record_.replyToFormat, format);
 }
 
-KvoStr KvoHih::authenticator() const {
-  return kvoi_internal::fieldText(record_.authenticator, false);
-}
+KvoStr KvoHih::authenticator() const { return fieldText(record_.authenticator, false); }
 
 bool KvoHih::setAuthenticator(const char* authenticator) {
-  return kvoi_internal::setNulPaddedText(record_.authenticator, authenticator);
+  return setNulPaddedText(record_.authenticator, authenticator);
 }
 
-KvoBin KvoHih::transactionInstanceId() const {
-  return kvoi_internal::fieldBytes(record_.transactionInstanceId);
-}
+KvoBin KvoHih::transactionInstanceId() const { return fieldBytes(record_.transactionInstanceId); }
 
 void KvoHih::setTransactionInstanceId(const unsigned char* id) {
-  kvoi_internal::setFieldBytes(record_.transactionInstanceId, id);
+  setFieldBytes(record_.transactionInstanceId, id);
 }
 
 bool KvoHih::setTransactionInstanceId(const KvoBin& id) {
-  return kvoi_internal::setFieldBytes(record_.transactionInstanceId, id, *this);
+  return setFieldBytes(record_.transactionInstanceId, id, *this);
 }

@@ -6,6 +6,8 @@
 #include "internal/fields.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr long kInitialVersion = 2;
 
@@ -92,7 +94,7 @@ void KvoMsg::setVersionSupported(const long version) {
   versionSupported.store(version, std::memory_order_relaxed);
 }
 
-KvoStr KvoMsg::format() const { return kvoi_internal::formatText(descriptor_.format); }
+KvoStr KvoMsg::format() const { return formatText(descriptor_.format); }
 
 bool KvoMsg::formatIs(const char* name) const {
   if (name == nullptr) {
@@ -104,67 +106,53 @@ bool KvoMsg::formatIs(const char* name) const {
   return std::strncmp(descriptor_.format, name, KVFMT_LENGTH) == 0;
 }
 
-bool KvoMsg::setFormat(const char* format) {
-  return kvoi_internal::setFormatText(descriptor_.format, format);
-}
+bool KvoMsg::setFormat(const char* format) { return setFormatText(descriptor_.format, format); }
 
-KvoStr KvoMsg::applicationIdData() const {
-  return kvoi_internal::trimmedText(descriptor_.applicationIdData);
-}
+KvoStr KvoMsg::applicationIdData() const { return trimmedText(descriptor_.applicationIdData); }
 
 bool KvoMsg::setApplicationIdData(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.applicationIdData, text);
+  return setNulPaddedText(descriptor_.applicationIdData, text);
 }
 
 KvoStr KvoMsg::applicationOriginData() const {
-  return kvoi_internal::trimmedText(descriptor_.applicationOriginData);
+  return trimmedText(descriptor_.applicationOriginData);
 }
 
 bool KvoMsg::setApplicationOriginData(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.applicationOriginData, text);
+  return setNulPaddedText(descriptor_.applicationOriginData, text);
 }
 
-KvoStr KvoMsg::putApplicationName() const {
-  return kvoi_internal::trimmedText(descriptor_.putApplicationName);
-}
+KvoStr KvoMsg::putApplicationName() const { return trimmedText(descriptor_.putApplicationName); }
 
 bool KvoMsg::setPutApplicationName(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.putApplicationName, text);
+  return setNulPaddedText(descriptor_.putApplicationName, text);
 }
 
-KvoStr KvoMsg::putDate() const { return kvoi_internal::trimmedText(descriptor_.putDate); }
+KvoStr KvoMsg::putDate() const { return trimmedText(descriptor_.putDate); }
 
-bool KvoMsg::setPutDate(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.putDate, text);
-}
+bool KvoMsg::setPutDate(const char* text) { return setNulPaddedText(descriptor_.putDate, text); }
 
-KvoStr KvoMsg::putTime() const { return kvoi_internal::trimmedText(descriptor_.putTime); }
+KvoStr KvoMsg::putTime() const { return trimmedText(descriptor_.putTime); }
 
-bool KvoMsg::setPutTime(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.putTime, text);
-}
+bool KvoMsg::setPutTime(const char* text) { return setNulPaddedText(descriptor_.putTime, text); }
 
 KvoStr KvoMsg::replyToQueueManagerName() const {
-  return kvoi_internal::trimmedText(descriptor_.replyToQueueManagerName);
+  return trimmedText(descriptor_.replyToQueueManagerName);
 }
 
 bool KvoMsg::setReplyToQueueManagerName(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.replyToQueueManagerName, text);
+  return setNulPaddedText(descriptor_.replyToQueueManagerName, text);
 }
 
-KvoStr KvoMsg::replyToQueueName() const {
-  return kvoi_internal::trimmedText(descriptor_.replyToQueueName);
-}
+KvoStr KvoMsg::replyToQueueName() const { return trimmedText(descriptor_.replyToQueueName); }
 
 bool KvoMsg::setReplyToQueueName(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.replyToQueueName, text);
+  return setNulPaddedText(descriptor_.replyToQueueName, text);
 }
 
-KvoStr KvoMsg::userId() const { return kvoi_internal::trimmedText(descriptor_.userId); }
+KvoStr KvoMsg::userId() const { return trimmedText(descriptor_.userId); }
 
-bool KvoMsg::setUserId(const char* text) {
-  return kvoi_internal::setNulPaddedText(descriptor_.userId, text);
-}
+bool KvoMsg::setUserId(const char* text) { return setNulPaddedText(descriptor_.userId, text); }
 
 bool KvoMsg::writeItem(KvoItm& item) {
   const bool written = item.copyOut(*this);

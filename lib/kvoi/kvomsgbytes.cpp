@@ -6,6 +6,8 @@
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 static_assert(KVMD_LENGTH == sizeof(::KVMD), "the descriptor travels as its record");
 } // namespace
@@ -38,7 +40,7 @@ bool KvoMsgBytes::checkDescriptor(const char* descriptor) {
     setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
     return false;
   }
-  const long version = kvoi_internal::load32(descriptor + offsetof(::KVMD, version));
+  const long version = load32(descriptor + offsetof(::KVMD, version));
   if (version != KVMD_VERSION_1 && version != KVMD_VERSION_2) {
     setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
     return false;
@@ -63,7 +65,7 @@ bool KvoMsgBytes::checkMessage(const KvoMsg& message, unsigned& total) {
     return false;
   }
   const std::uint64_t length = std::uint64_t(KVMD_LENGTH) + message.messageLength();
-  if (length > kvoi_internal::kMaxLength) {
+  if (length > kMaxLength) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }

@@ -9,6 +9,8 @@
 #include "kvomsg.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr std::int32_t kVersion = 1;
 constexpr std::int64_t kFixedLength = sizeof(KVRMH);
@@ -81,16 +83,14 @@ bool KvoRfh::copyOut(KvoMsg& message) {
   record_.structureLength = offset;
 
   const auto piece = [this, &lengths](unsigned i) {
-    return kvoi_internal::HeaderPiece{static_cast<const char*>(this->*kTextSlots[i].text),
-                                      lengths[i]};
+    return HeaderPiece{static_cast<const char*>(this->*kTextSlots[i].text), lengths[i]};
   };
-  return kvoi_internal::writeHeader(
-      *this, message, KVFMT_REFERENCE_HEADER,
-      {{&record_, sizeof record_}, piece(0), piece(1), piece(2), piece(3)});
+  return writeHeader(*this, message, KVFMT_REFERENCE_HEADER,
+                     {{&record_, sizeof record_}, piece(0), piece(1), piece(2), piece(3)});
 }
 
 bool KvoRfh::pasteIn(KvoMsg& message) {
-  if (!kvoi_internal::checkHeader(*this, message, KVSID_REFERENCE_HEADER, KVFMT_REFERENCE_HEADER)) {
+  if (!checkHeader(*this, message, KVSID_REFERENCE_HEADER, KVFMT_REFERENCE_HEADER)) {
     return false;
   }
   // The fixed part is looked at in place, so a short one is the header's own
@@ -147,30 +147,26 @@ bool KvoRfh::pasteIn(KvoMsg& message) {
     takeCodes(message);
     return false;
   }
-  kvoi_internal::handOnDescription(*this, record_.format, message);
+  handOnDescription(*this, record_.format, message);
   return true;
 }
 
-KvoStr KvoRfh::format() const { return kvoi_internal::formatText(record_.format); }
+KvoStr KvoRfh::format() const { return formatText(record_.format); }
 
-bool KvoRfh::setFormat(const char* format) {
-  return kvoi_internal::setFormatText(record_.format, format);
-}
+bool KvoRfh::setFormat(const char* format) { return setFormatText(record_.format, format); }
 
-KvoStr KvoRfh::referenceType() const { return kvoi_internal::trimmedText(record_.referenceType); }
+KvoStr KvoRfh::referenceType() const { return trimmedText(record_.referenceType); }
 
 bool KvoRfh::setReferenceType(const char* type) {
-  return kvoi_internal::setNulPaddedText(record_.referenceType, type);
+  return setNulPaddedText(record_.referenceType, type);
 }
 
-KvoBin KvoRfh::instanceId() const { return kvoi_internal::fieldBytes(record_.instanceId); }
+KvoBin KvoRfh::instanceId() const { return fieldBytes(record_.instanceId); }
 
-void KvoRfh::setInstanceId(const unsigned char* id) {
-  kvoi_internal::setFieldBytes(record_.instanceId, id);
-}
+void KvoRfh::setInstanceId(const unsigned char* id) { setFieldBytes(record_.instanceId, id); }
 
 bool KvoRfh::setInstanceId(const KvoBin& id) {
-  return kvoi_internal::setFieldBytes(record_.instanceId, id, *this);
+  return setFieldBytes(record_.instanceId, id, *this);
 }
 
 void KvoRfh::setText(KvoStr& target, const char* text) {

@@ -12,13 +12,15 @@
 #include "kvosem.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr char kNoNumber[] = "***";
 
 std::uint64_t textLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
 
 // Where the fixed-width writer without an error object reports: a pair per
-// thread, kept by the platform code (kvoi_internal::setThreadCodes). The fixed-width
+// thread, kept by the platform code (setThreadCodes). The fixed-width
 // setters of every class write it without taking the library-wide lock, and a
 // pair per thread keeps those writes away from a copyOut(char*, ...) on
 // another thread that has just cleared the pair and is about to read it.
@@ -90,9 +92,8 @@ KvoStr& KvoStr::operator=(KvoStr&& other) noexcept {
 }
 
 char* KvoStr::allocate(std::uint64_t size, long completion) {
-  char* fresh = size <= kvoi_internal::kMaxLength
-                    ? new (std::nothrow) char[static_cast<std::size_t>(size)]
-                    : nullptr;
+  char* fresh =
+      size <= kMaxLength ? new (std::nothrow) char[static_cast<std::size_t>(size)] : nullptr;
   if (fresh == nullptr) {
     adopt(nullptr, 0);
     setCodes(completion, KVRC_OUT_OF_STORAGE);
@@ -372,7 +373,7 @@ bool KvoStr::copy(char* destination, const unsigned width, const char* source, c
   const bool copied = copy(destination, width, source, outcome, pad);
   // Its callers ignore the pair, so a thread that has none loses nothing.
   if (outcome.completionCode() != KVCC_OK) {
-    kvoi_internal::setThreadCodes(outcome.completionCode(), outcome.reasonCode());
+    setThreadCodes(outcome.completionCode(), outcome.reasonCode());
   }
   return copied;
 }
@@ -384,7 +385,7 @@ bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
     return false;
   }
   // Without its pair the thread cannot tell this copy's outcome.
-  if (!kvoi_internal::setThreadCodes(KVCC_OK, KVRC_NONE)) {
+  if (!setThreadCodes(KVCC_OK, KVRC_NONE)) {
     lock.unlock();
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
@@ -392,7 +393,7 @@ bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
   const bool copied = copy(buffer, width, text_, pad);
   long completion = KVCC_OK;
   long reason = KVRC_NONE;
-  kvoi_internal::threadCodes(completion, reason);
+  threadCodes(completion, reason);
   setCodes(completion, reason);
   if (!lock.unlock()) {
     setCodes(KVCC_FAILED, KVRC_LOCK_FAILURE);
@@ -473,7 +474,7 @@ bool KvoStr::pasteIn(const void* bytes, const unsigned count) {
   }
   const std::uint64_t length = this->length();
   const std::uint64_t size = length + count + 1;
-  if (size > kvoi_internal::kMaxLength) {
+  if (size > kMaxLength) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }

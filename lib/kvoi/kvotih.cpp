@@ -9,6 +9,8 @@
 #include "kvomsg.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr std::int32_t kHighestVersion = 2;
 constexpr unsigned kVersion1Length = offsetof(KVTIH, cursorPosition);
@@ -126,16 +128,15 @@ bool KvoTih::copyOut(KvoMsg& message) {
   // record goes out in one piece, which is cheaper than three.
   const std::int32_t kept = record_->structureLength;
   record_->structureLength = static_cast<std::int32_t>(length);
-  const bool written = kvoi_internal::writeHeader(*this, message, KVFMT_TRANSACTION_SERVER_HEADER,
-                                                  {{record_, length}});
+  const bool written =
+      writeHeader(*this, message, KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
   record_->structureLength = kept;
   return written;
 }
 
 bool KvoTih::pasteIn(KvoMsg& message) {
-  if (!requireRecord() ||
-      !kvoi_internal::checkHeader(*this, message, KVSID_TRANSACTION_SERVER_HEADER,
-                                  KVFMT_TRANSACTION_SERVER_HEADER)) {
+  if (!requireRecord() || !checkHeader(*this, message, KVSID_TRANSACTION_SERVER_HEADER,
+                                       KVFMT_TRANSACTION_SERVER_HEADER)) {
     return false;
   }
   // The version that the message carries decides how much is read: the
@@ -145,7 +146,7 @@ bool KvoTih::pasteIn(KvoMsg& message) {
   // before anything moves. Fewer than 8 bytes carry no version; they fail at
   // the first read below, as any short read does.
   if (message.dataLength() >= kIdentityLength &&
-      recordLength(kvoi_internal::load32(message.dataPointer() + offsetof(KVTIH, version))) == 0) {
+      recordLength(load32(message.dataPointer() + offsetof(KVTIH, version))) == 0) {
     setCodes(KVCC_FAILED, KVRC_VERSION_NOT_SUPPORTED);
     return false;
   }
@@ -154,35 +155,33 @@ bool KvoTih::pasteIn(KvoMsg& message) {
   // that the version gives. The first is held aside until the second has
   // arrived, so that a failed read leaves the record as it was.
   char identity[kIdentityLength];
-  if (!kvoi_internal::readHeaderBytes(*this, message, identity, kIdentityLength)) {
+  if (!readHeaderBytes(*this, message, identity, kIdentityLength)) {
     return false;
   }
-  const unsigned length = recordLength(kvoi_internal::load32(identity + offsetof(KVTIH, version)));
+  const unsigned length = recordLength(load32(identity + offsetof(KVTIH, version)));
   char* const rest = reinterpret_cast<char*>(record_) + kIdentityLength;
-  if (!kvoi_internal::readHeaderBytes(*this, message, rest, length - kIdentityLength)) {
+  if (!readHeaderBytes(*this, message, rest, length - kIdentityLength)) {
     message.setDataOffset(message.dataOffset() - kIdentityLength);
     return false;
   }
   std::memcpy(record_, identity, kIdentityLength);
-  kvoi_internal::handOnDescription(*this, record_->format, message);
+  handOnDescription(*this, record_->format, message);
   return true;
 }
 
 template <std::size_t Width>
 KvoStr KvoTih::text(const char (KVTIH::*field)[Width]) const {
-  return hasRecord() ? kvoi_internal::fieldText(record_->*field, false) : KvoStr();
+  return hasRecord() ? fieldText(record_->*field, false) : KvoStr();
 }
 
 template <std::size_t Width>
 bool KvoTih::setText(char (KVTIH::*field)[Width], const char* text) {
-  return requireRecord() && kvoi_internal::setFieldText(record_->*field, text, ' ');
+  return requireRecord() && setFieldText(record_->*field, text, ' ');
 }
 
-KvoStr KvoTih::format() const {
-  return hasRecord() ? kvoi_internal::formatText(record_->format) : KvoStr();
-}
+KvoStr KvoTih::format() const { return hasRecord() ? formatText(record_->format) : KvoStr(); }
 bool KvoTih::setFormat(const char* format) {
-  return requireRecord() && kvoi_internal::setFormatText(record_->format, format);
+  return requireRecord() && setFormatText(record_->format, format);
 }
 
 KvoStr KvoTih::authenticator() const { return text(&KVTIH::authenticator); }
@@ -225,15 +224,15 @@ KvoStr KvoTih::nextTransactionIdentifier() const {
 }
 
 KvoBin KvoTih::facilityToken() const {
-  return hasRecord() ? kvoi_internal::fieldBytes(record_->facilityToken) : KvoBin();
+  return hasRecord() ? fieldBytes(record_->facilityToken) : KvoBin();
 }
 
 void KvoTih::setFacilityToken(const unsigned char* token) {
   if (hasRecord()) {
-    kvoi_internal::setFieldBytes(record_->facilityToken, token);
+    setFieldBytes(record_->facilityToken, token);
   }
 }
 
 bool KvoTih::setFacilityToken(const KvoBin& token) {
-  return requireRecord() && kvoi_internal::setFieldBytes(record_->facilityToken, token, *this);
+  return requireRecord() && setFieldBytes(record_->facilityToken, token, *this);
 }

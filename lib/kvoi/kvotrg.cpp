@@ -7,6 +7,8 @@
 #include "kvomsg.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr unsigned kRecordLength = sizeof(KVTM);
 
@@ -32,43 +34,37 @@ KvoTrg& KvoTrg::operator=(const KvoTrg& other) {
   return *this;
 }
 
-KvoStr KvoTrg::queueName() const { return kvoi_internal::trimmedText(record_.queueName); }
+KvoStr KvoTrg::queueName() const { return trimmedText(record_.queueName); }
 
-bool KvoTrg::setQueueName(const char* text) {
-  return kvoi_internal::setNulPaddedText(record_.queueName, text);
-}
+bool KvoTrg::setQueueName(const char* text) { return setNulPaddedText(record_.queueName, text); }
 
-KvoStr KvoTrg::processName() const { return kvoi_internal::trimmedText(record_.processName); }
+KvoStr KvoTrg::processName() const { return trimmedText(record_.processName); }
 
 bool KvoTrg::setProcessName(const char* text) {
-  return kvoi_internal::setNulPaddedText(record_.processName, text);
+  return setNulPaddedText(record_.processName, text);
 }
 
-KvoStr KvoTrg::triggerData() const { return kvoi_internal::trimmedText(record_.triggerData); }
+KvoStr KvoTrg::triggerData() const { return trimmedText(record_.triggerData); }
 
 bool KvoTrg::setTriggerData(const char* text) {
-  return kvoi_internal::setNulPaddedText(record_.triggerData, text);
+  return setNulPaddedText(record_.triggerData, text);
 }
 
-KvoStr KvoTrg::applicationId() const { return kvoi_internal::trimmedText(record_.applicationId); }
+KvoStr KvoTrg::applicationId() const { return trimmedText(record_.applicationId); }
 
 bool KvoTrg::setApplicationId(const char* text) {
-  return kvoi_internal::setNulPaddedText(record_.applicationId, text);
+  return setNulPaddedText(record_.applicationId, text);
 }
 
-KvoStr KvoTrg::environmentData() const {
-  return kvoi_internal::trimmedText(record_.environmentData);
-}
+KvoStr KvoTrg::environmentData() const { return trimmedText(record_.environmentData); }
 
 bool KvoTrg::setEnvironmentData(const char* text) {
-  return kvoi_internal::setNulPaddedText(record_.environmentData, text);
+  return setNulPaddedText(record_.environmentData, text);
 }
 
-KvoStr KvoTrg::userData() const { return kvoi_internal::trimmedText(record_.userData); }
+KvoStr KvoTrg::userData() const { return trimmedText(record_.userData); }
 
-bool KvoTrg::setUserData(const char* text) {
-  return kvoi_internal::setNulPaddedText(record_.userData, text);
-}
+bool KvoTrg::setUserData(const char* text) { return setNulPaddedText(record_.userData, text); }
 
 bool KvoTrg::copyOut(KvoMsg& message) {
   if (!message.clearMessage() || !message.moreBytes(kRecordLength)) {
@@ -88,8 +84,8 @@ bool KvoTrg::copyOut(KvoMsg& message) {
 bool KvoTrg::pasteIn(KvoMsg& message) {
   // The same checks, in the same order, as a header's: structure identifier,
   // native encoding, format name. The read then takes all 684 bytes or none.
-  return kvoi_internal::checkHeader(*this, message, KVSID_TRIGGER, KVFMT_TRIGGER) &&
-         kvoi_internal::readHeaderBytes(*this, message, &record_, kRecordLength);
+  return checkHeader(*this, message, KVSID_TRIGGER, KVFMT_TRIGGER) &&
+         readHeaderBytes(*this, message, &record_, kRecordLength);
 }
 
 bool KvoTrg::copyOut(KVTMC2* form) {

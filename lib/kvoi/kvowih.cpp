@@ -6,6 +6,8 @@
 #include "internal/header_io.hpp"
 #include "kvowire.hpp"
 
+using namespace kvoi_internal;
+
 namespace {
 constexpr std::int32_t kVersion = 1;
 } // namespace
@@ -39,40 +41,36 @@ KvoWih& KvoWih::operator=(const KvoWih& other) {
 }
 
 bool KvoWih::copyOut(KvoMsg& message) {
-  return kvoi_internal::writeHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER,
-                                    {{&record_, sizeof record_}});
+  return writeHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER, {{&record_, sizeof record_}});
 }
 
 bool KvoWih::pasteIn(KvoMsg& message) {
-  return kvoi_internal::readHeader(*this, message, KVSID_WORK_INFORMATION_HEADER,
-                                   KVFMT_WORK_INFORMATION_HEADER, &record_, sizeof record_,
-                                   record_.format);
+  return readHeader(*this, message, KVSID_WORK_INFORMATION_HEADER, KVFMT_WORK_INFORMATION_HEADER,
+                    &record_, sizeof record_, record_.format);
 }
 
-KvoStr KvoWih::format() const { return kvoi_internal::formatText(record_.format); }
+KvoStr KvoWih::format() const { return formatText(record_.format); }
 
-bool KvoWih::setFormat(const char* format) {
-  return kvoi_internal::setFormatText(record_.format, format);
-}
+bool KvoWih::setFormat(const char* format) { return setFormatText(record_.format, format); }
 
-KvoStr KvoWih::serviceName() const { return kvoi_internal::fieldText(record_.serviceName, false); }
+KvoStr KvoWih::serviceName() const { return fieldText(record_.serviceName, false); }
 
 bool KvoWih::setServiceName(const char* name) {
-  return kvoi_internal::setFieldText(record_.serviceName, name, ' ');
+  return setFieldText(record_.serviceName, name, ' ');
 }
 
-KvoStr KvoWih::serviceStep() const { return kvoi_internal::fieldText(record_.serviceStep, false); }
+KvoStr KvoWih::serviceStep() const { return fieldText(record_.serviceStep, false); }
 
 bool KvoWih::setServiceStep(const char* step) {
-  return kvoi_internal::setFieldText(record_.serviceStep, step, ' ');
+  return setFieldText(record_.serviceStep, step, ' ');
 }
 
-KvoBin KvoWih::messageToken() const { return kvoi_internal::fieldBytes(record_.messageToken); }
+KvoBin KvoWih::messageToken() const { return fieldBytes(record_.messageToken); }
 
 void KvoWih::setMessageToken(const unsigned char* token) {
-  kvoi_internal::setFieldBytes(record_.messageToken, token);
+  setFieldBytes(record_.messageToken, token);
 }
 
 bool KvoWih::setMessageToken(const KvoBin& token) {
-  return kvoi_internal::setFieldBytes(record_.messageToken, token, *this);
+  return setFieldBytes(record_.messageToken, token, *this);
 }
