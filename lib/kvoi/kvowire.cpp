@@ -1,5 +1,6 @@
 #include "kvowire.hpp"
 
+#include <cstddef>
 #include <cstring>
 
 #include "kvomsg.hpp"
@@ -7,22 +8,21 @@
 namespace {
 static_assert(KVFMT_LENGTH == sizeof(::KVMD{}.format), "the descriptor holds a format name");
 
-static_assert(sizeof KVFMT_NONE == KVFMT_LENGTH + 1 && sizeof KVFMT_STRING == KVFMT_LENGTH + 1 &&
-                  sizeof KVFMT_TRIGGER == KVFMT_LENGTH + 1 &&
-                  sizeof KVFMT_DEAD_LETTER_HEADER == KVFMT_LENGTH + 1 &&
-                  sizeof KVFMT_TRANSACTION_SERVER_HEADER == KVFMT_LENGTH + 1 &&
-                  sizeof KVFMT_TRANSACTION_DATABASE_HEADER == KVFMT_LENGTH + 1 &&
-                  sizeof KVFMT_WORK_INFORMATION_HEADER == KVFMT_LENGTH + 1 &&
-                  sizeof KVFMT_REFERENCE_HEADER == KVFMT_LENGTH + 1,
+// True when every text has exactly length characters.
+template <typename... Texts>
+constexpr bool allOfLength(std::size_t length, const Texts&... texts) {
+  return ((sizeof texts == length + 1) && ...);
+}
+
+static_assert(allOfLength(KVFMT_LENGTH, KVFMT_NONE, KVFMT_STRING, KVFMT_TRIGGER,
+                          KVFMT_DEAD_LETTER_HEADER, KVFMT_TRANSACTION_SERVER_HEADER,
+                          KVFMT_TRANSACTION_DATABASE_HEADER, KVFMT_WORK_INFORMATION_HEADER,
+                          KVFMT_REFERENCE_HEADER),
               "format names are 8 characters");
-static_assert(sizeof KVSID_MESSAGE_DESCRIPTOR == KVSID_LENGTH + 1 &&
-                  sizeof KVSID_TRIGGER == KVSID_LENGTH + 1 &&
-                  sizeof KVSID_DEAD_LETTER_HEADER == KVSID_LENGTH + 1 &&
-                  sizeof KVSID_TRANSACTION_SERVER_HEADER == KVSID_LENGTH + 1 &&
-                  sizeof KVSID_TRANSACTION_DATABASE_HEADER == KVSID_LENGTH + 1 &&
-                  sizeof KVSID_WORK_INFORMATION_HEADER == KVSID_LENGTH + 1 &&
-                  sizeof KVSID_REFERENCE_HEADER == KVSID_LENGTH + 1 &&
-                  sizeof KVSID_GET_MESSAGE_OPTIONS == KVSID_LENGTH + 1,
+static_assert(allOfLength(KVSID_LENGTH, KVSID_MESSAGE_DESCRIPTOR, KVSID_TRIGGER,
+                          KVSID_DEAD_LETTER_HEADER, KVSID_TRANSACTION_SERVER_HEADER,
+                          KVSID_TRANSACTION_DATABASE_HEADER, KVSID_WORK_INFORMATION_HEADER,
+                          KVSID_REFERENCE_HEADER, KVSID_GET_MESSAGE_OPTIONS),
               "structure identifiers are 4 characters");
 } // namespace
 

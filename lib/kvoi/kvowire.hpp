@@ -9,10 +9,13 @@
 
 class KvoMsg;
 
-// Format names: KVFMT_LENGTH (8) characters, blank padded, as the
-// descriptor's and every header's format field holds them. KVFMT_NONE is the
-// format of a new message and of a byte string.
+// The lengths of format names and structure identifiers, in characters.
 constexpr unsigned KVFMT_LENGTH = 8;
+constexpr unsigned KVSID_LENGTH = 4;
+
+// Format names: 8 characters, blank padded, as the descriptor's and every
+// header's format field holds them. KVFMT_NONE is the format of a new message
+// and of a byte string.
 inline constexpr char KVFMT_NONE[] = "        ";
 inline constexpr char KVFMT_STRING[] = "KVSTR   ";
 inline constexpr char KVFMT_TRIGGER[] = "KVTRIG  ";
@@ -22,9 +25,7 @@ inline constexpr char KVFMT_TRANSACTION_DATABASE_HEADER[] = "KVHLX   ";
 inline constexpr char KVFMT_WORK_INFORMATION_HEADER[] = "KVHWIH  ";
 inline constexpr char KVFMT_REFERENCE_HEADER[] = "KVHREF  ";
 
-// Structure identifiers: the KVSID_LENGTH (4) characters at the start of a
-// record.
-constexpr unsigned KVSID_LENGTH = 4;
+// Structure identifiers: the 4 characters at the start of a record.
 inline constexpr char KVSID_MESSAGE_DESCRIPTOR[] = "MD  ";
 inline constexpr char KVSID_TRIGGER[] = "TM  ";
 inline constexpr char KVSID_DEAD_LETTER_HEADER[] = "DLH ";
