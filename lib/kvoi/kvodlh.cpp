@@ -13,11 +13,7 @@ constexpr std::int32_t kVersion = 1;
 } // namespace
 
 KvoDlh::KvoDlh() {
-  std::memcpy(record_.structureId, KVSID_DEAD_LETTER_HEADER, sizeof record_.structureId);
-  record_.version = kVersion;
-  setEncoding(KVENC_NATIVE);
-  setCharacterSet(0);
-  setFormat(KVFMT_NONE);
+  startHeader(*this, record_, KVSID_DEAD_LETTER_HEADER, kVersion);
   setPutApplicationType(0);
 }
 

@@ -15,12 +15,8 @@ constexpr char kBlankAuthenticator[] = "        ";
 } // namespace
 
 KvoHih::KvoHih() {
-  std::memcpy(record_.structureId, KVSID_TRANSACTION_DATABASE_HEADER, sizeof record_.structureId);
-  record_.version = kVersion;
+  startHeader(*this, record_, KVSID_TRANSACTION_DATABASE_HEADER, kVersion);
   record_.structureLength = sizeof record_;
-  setEncoding(KVENC_NATIVE);
-  setCharacterSet(0);
-  setFormat(KVFMT_NONE);
   setHeaderFlags(0);
   // These two setters pad with NUL; a new header carries blanks instead.
   std::memset(record_.logicalTerminalOverride, ' ', sizeof record_.logicalTerminalOverride);

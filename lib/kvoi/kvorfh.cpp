@@ -30,11 +30,7 @@ const KvoRfh::TextSlot KvoRfh::kTextSlots[4] = {
 KvoRfh::KvoRfh() {
   // The lengths, offsets and structure length mean nothing until copyOut or
   // pasteIn sets them; they keep the 0 of the value-initialised record.
-  std::memcpy(record_.structureId, KVSID_REFERENCE_HEADER, sizeof record_.structureId);
-  record_.version = kVersion;
-  setEncoding(KVENC_NATIVE);
-  setCharacterSet(0);
-  setFormat(KVFMT_NONE);
+  startHeader(*this, record_, KVSID_REFERENCE_HEADER, kVersion);
   setHeaderFlags(1);
   setReferenceType(nullptr);
   setInstanceId(nullptr);

@@ -41,12 +41,8 @@ KvoTih::KvoTih() : highestVersion_(kHighestVersion), record_(newRecord()) {
   if (!requireRecord()) {
     return;
   }
-  std::memcpy(record_->structureId, KVSID_TRANSACTION_SERVER_HEADER, sizeof record_->structureId);
-  record_->version = kHighestVersion;
+  startHeader(*this, *record_, KVSID_TRANSACTION_SERVER_HEADER, kHighestVersion);
   record_->structureLength = kVersion2Length;
-  setEncoding(KVENC_NATIVE);
-  setCharacterSet(0);
-  setFormat(KVFMT_NONE);
   record_->UOWControl = 273;
   record_->getWaitInterval = -2;
   record_->linkType = 1;

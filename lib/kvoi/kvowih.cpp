@@ -13,12 +13,8 @@ constexpr std::int32_t kVersion = 1;
 } // namespace
 
 KvoWih::KvoWih() {
-  std::memcpy(record_.structureId, KVSID_WORK_INFORMATION_HEADER, sizeof record_.structureId);
-  record_.version = kVersion;
+  startHeader(*this, record_, KVSID_WORK_INFORMATION_HEADER, kVersion);
   record_.structureLength = sizeof record_;
-  setEncoding(KVENC_NATIVE);
-  setCharacterSet(0);
-  setFormat(KVFMT_NONE);
   setHeaderFlags(0);
   setServiceName(nullptr);
   setServiceStep(nullptr);

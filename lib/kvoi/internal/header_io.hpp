@@ -9,19 +9,36 @@
 // describe the data behind it), and the message is described as beginning with
 // the header (encoding 546, character set 0, the header's format name).
 //
-// Reading goes the other way, at the message's data pointer: the checks, then
+// A new header starts as startHeader leaves it. Reading goes the other way, at the message's data pointer: the checks, then
 // the header's bytes, then the header hands its description back to the
 // message. A header with a record of one fixed length reads with
 // readHeader; one that reads its record in pieces, or looks at variable
 // parts in place, calls the three steps itself.
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
+#include "../kvohdr.hpp"
+#include "../kvowire.hpp"
+
 class KvoErr;
-class KvoHdr;
 class KvoMsg;
 
 namespace kvoi_internal {
+
+// What every new header holds before the values of its own class: its
+// structure identifier and version in its value-initialised record, and the
+// description of no data (encoding 546, character set 0, the format of 8
+// blanks).
+template <typename Record>
+void startHeader(KvoHdr& header, Record& record, const char* structureId, std::int32_t version) {
+  std::memcpy(record.structureId, structureId, sizeof record.structureId);
+  record.version = version;
+  header.setEncoding(KVENC_NATIVE);
+  header.setCharacterSet(0);
+  header.setFormat(KVFMT_NONE);
+}
 
 // One run of bytes of a header as it travels in message data: the record, or
 // a variable part behind it. A piece of length 0 may have a null pointer.
