@@ -1,7 +1,5 @@
 #include "kvodlh.hpp"
 
-#include <cstring>
-
 #include "internal/fields.hpp"
 #include "internal/header_io.hpp"
 #include "kvowire.hpp"
@@ -17,18 +15,11 @@ KvoDlh::KvoDlh() {
   setPutApplicationType(0);
 }
 
-KvoDlh::KvoDlh(const KvoDlh& other) : KvoHdr() { *this = other; }
+KvoDlh::KvoDlh(const KvoDlh& other) = default;
 
 KvoDlh::~KvoDlh() = default;
 
-KvoDlh& KvoDlh::operator=(const KvoDlh& other) {
-  if (this != &other) {
-    KvoHdr::operator=(other);
-    std::memcpy(&record_, &other.record_, sizeof record_);
-    setHeaderFlags(other.headerFlags());
-  }
-  return *this;
-}
+KvoDlh& KvoDlh::operator=(const KvoDlh& other) = default;
 
 bool KvoDlh::copyOut(KvoMsg& message) {
   return writeHeader(*this, message, KVFMT_DEAD_LETTER_HEADER, {{&record_, sizeof record_}});

@@ -31,17 +31,11 @@ KvoHih::KvoHih() {
   record_.reserved = ' ';
 }
 
-KvoHih::KvoHih(const KvoHih& other) : KvoHdr() { *this = other; }
+KvoHih::KvoHih(const KvoHih& other) = default;
 
 KvoHih::~KvoHih() = default;
 
-KvoHih& KvoHih::operator=(const KvoHih& other) {
-  if (this != &other) {
-    KvoHdr::operator=(other);
-    std::memcpy(&record_, &other.record_, sizeof record_);
-  }
-  return *this;
-}
+KvoHih& KvoHih::operator=(const KvoHih& other) = default;
 
 bool KvoHih::copyOut(KvoMsg& message) {
   return writeHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,

@@ -22,17 +22,11 @@ KvoTrg::KvoTrg() {
   record_.version = 1;
 }
 
-KvoTrg::KvoTrg(const KvoTrg& other) : KvoItm() { *this = other; }
+KvoTrg::KvoTrg(const KvoTrg& other) = default;
 
 KvoTrg::~KvoTrg() = default;
 
-KvoTrg& KvoTrg::operator=(const KvoTrg& other) {
-  if (this != &other) {
-    KvoItm::operator=(other);
-    record_ = other.record_;
-  }
-  return *this;
-}
+KvoTrg& KvoTrg::operator=(const KvoTrg& other) = default;
 
 KvoStr KvoTrg::queueName() const { return trimmedText(record_.queueName); }
 

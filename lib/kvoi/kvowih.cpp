@@ -1,7 +1,5 @@
 #include "kvowih.hpp"
 
-#include <cstring>
-
 #include "internal/fields.hpp"
 #include "internal/header_io.hpp"
 #include "kvowire.hpp"
@@ -24,17 +22,11 @@ KvoWih::KvoWih() {
   // header always writes the same record.
 }
 
-KvoWih::KvoWih(const KvoWih& other) : KvoHdr() { *this = other; }
+KvoWih::KvoWih(const KvoWih& other) = default;
 
 KvoWih::~KvoWih() = default;
 
-KvoWih& KvoWih::operator=(const KvoWih& other) {
-  if (this != &other) {
-    KvoHdr::operator=(other);
-    std::memcpy(&record_, &other.record_, sizeof record_);
-  }
-  return *this;
-}
+KvoWih& KvoWih::operator=(const KvoWih& other) = default;
 
 bool KvoWih::copyOut(KvoMsg& message) {
   return writeHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER, {{&record_, sizeof record_}});
