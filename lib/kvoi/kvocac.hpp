@@ -1,82 +1,104 @@
 #ifndef KVOI_KVOCAC_HPP
 #define KVOI_KVOCAC_HPP
 
+/// \file
+/// KvoCac, the message buffer.
+
 #include "kvoerr.hpp"
 
 namespace kvoi_internal {
 class BufferAccess;
 }
 
-// The data part of a message: a buffer, the message length (bytes of message
-// data counted from the buffer start) and the data offset at which the next read
-// or write happens (the data pointer is buffer + data offset).
-//
-// After every operation: data offset <= message length <= buffer length, and
-// dataLength() == message length - data offset (0 while there is no buffer).
-//
-// The buffer is automatic (allocated, grown by at least doubling, and freed by
-// this object) or the application's (adopted with useEmptyBuffer/useFullBuffer,
-// used in place, never grown or freed; it must be writable and outlive its use).
-// A failure sets the codes and leaves buffer, lengths and offset as they were.
+/// The data part of a message: a buffer, the message length (bytes of message
+/// data counted from the buffer start) and the data offset at which the next read
+/// or write happens (the data pointer is buffer + data offset).
+///
+/// After every operation: data offset <= message length <= buffer length, and
+/// dataLength() == message length - data offset (0 while there is no buffer).
+///
+/// The buffer is automatic (allocated, grown by at least doubling, and freed by
+/// this object) or the application's (adopted with useEmptyBuffer/useFullBuffer,
+/// used in place, never grown or freed; it must be writable and outlive its use).
+/// A failure sets the codes and leaves buffer, lengths and offset as they were.
 class KVOI_EXPORT KvoCac : public virtual KvoErr {
 public:
   KvoCac() = default;
-  // The copy owns a buffer exactly as long as the source's message length.
+  /// The copy owns a buffer exactly as long as the source's message length.
   KvoCac(const KvoCac& other);
   ~KvoCac() override;
-  // Copies codes, message data and data offset. A target whose application
-  // buffer is too small keeps what fits and gets the warning 6115; one whose
-  // automatic buffer cannot grow keeps its own message and gets 2071. The two
-  // buffers may overlap (application buffers in the same storage).
+  /// Copies codes, message data and data offset. A target whose application
+  /// buffer is too small keeps what fits and gets the warning 6115; one whose
+  /// automatic buffer cannot grow keeps its own message and gets 2071. The two
+  /// buffers may overlap (application buffers in the same storage).
   KvoCac& operator=(const KvoCac& other);
 
+  /// Sets the message length, and so the data offset, to 0; the buffer stays.
   bool clearMessage();
+  /// The bytes from the data pointer to the end of the message data.
   unsigned dataLength() const { return bufferLength_ == 0 ? 0 : messageLength_ - dataOffset_; }
-  // Ensures room for length bytes after the data pointer.
+  /// Ensures room for length bytes after the data pointer.
   bool moreBytes(const unsigned int length);
-  // Copies length bytes from the data pointer to where buffer points; advances.
-  // buffer may overlap this object's buffer.
+  /// Copies length bytes from the data pointer to where buffer points; advances.
+  /// buffer may overlap this object's buffer.
   bool read(const unsigned int length, char*& buffer);
-  // Copies length bytes from source to the data pointer; advances and extends
-  // the message length when writing past its end. source may point into this
-  // object's own buffer (its bytes within the message data are the ones
-  // written, also when the buffer grows) or overlap an application buffer.
+  /// Copies length bytes from source to the data pointer; advances and extends
+  /// the message length when writing past its end. source may point into this
+  /// object's own buffer (its bytes within the message data are the ones
+  /// written, also when the buffer grows) or overlap an application buffer.
   bool write(const unsigned int length, const char* source);
-  // Reallocates an automatic buffer to exactly length bytes, keeping what fits.
+  /// Reallocates an automatic buffer to exactly length bytes, keeping what fits.
   bool resizeBuffer(const unsigned int length);
+  /// Moves the data pointer to offset; an offset past the message length first
+  /// extends the message to it, as setMessageLength(offset).
   bool setDataOffset(const unsigned int offset);
+  /// Makes the message length bytes long, growing an automatic buffer to it when
+  /// needed (an application's buffer cannot grow: 6112); the data offset stays
+  /// within the message.
   bool setMessageLength(const unsigned int length);
+  /// Adopts the application's buffer of length bytes, with no message data in
+  /// it, and frees an automatic one; a null buffer with a non-zero length fails
+  /// with 6108. With length 0 an application's buffer is given up for an empty
+  /// automatic one, and an automatic buffer stays. Either way the message
+  /// length and the data offset become 0.
   bool useEmptyBuffer(const char* buffer, const unsigned int length);
+  /// As useEmptyBuffer, then the whole buffer is message data.
   bool useFullBuffer(const char* buffer, const unsigned int length);
 
+  /// The buffer's start, null while there is none.
   char* bufferPointer() const { return buffer_; }
+  /// Where the next read or write happens: buffer + data offset.
   char* dataPointer() const { return buffer_ + dataOffset_; }
+  ///@{
+  /// The buffer's length, the message length and the data offset, in bytes.
   unsigned bufferLength() const { return bufferLength_; }
   unsigned messageLength() const { return messageLength_; }
   unsigned dataOffset() const { return dataOffset_; }
+  ///@}
+  /// True while the buffer is this object's own, false for the application's.
   bool automaticBuffer() const { return automatic_; }
 
 protected:
-  // The assignment above; false when none of other's message data was taken
-  // over because an automatic buffer could not grow (the 2071 case), so that
-  // a derived class can leave the rest of itself as it was too.
+  /// The assignment above; false when none of other's message data was taken
+  /// over because an automatic buffer could not grow (the 2071 case), so that
+  /// a derived class can leave the rest of itself as it was too.
   bool assign(const KvoCac& other);
 
 private:
-  // The header marshalling, the one user of makeRoomInFront.
+  /// The header marshalling, the one user of makeRoomInFront.
   friend class kvoi_internal::BufferAccess;
 
-  // Moves the whole message data length bytes towards the buffer end in one
-  // copy, so that a header can be written in the room left at the front: the
-  // message length grows by length, the data pointer goes to the buffer start,
-  // and the room's bytes are undefined until written. A buffer too small for
-  // both grows to the length that moreBytes(length) behind the data pointer
-  // and then the write of the data behind the room would reach (each step to
-  // twice the buffer length when that is more than needed and fits in 32
-  // bits, else to what is needed), by one allocation that receives the data
-  // behind the room. Fails with 6113 for an
-  // application buffer without the room and 2071 for a total beyond 32 bits
-  // or refused storage, leaving buffer, lengths and offset as they were.
+  /// Moves the whole message data length bytes towards the buffer end in one
+  /// copy, so that a header can be written in the room left at the front: the
+  /// message length grows by length, the data pointer goes to the buffer start,
+  /// and the room's bytes are undefined until written. A buffer too small for
+  /// both grows to the length that moreBytes(length) behind the data pointer
+  /// and then the write of the data behind the room would reach (each step to
+  /// twice the buffer length when that is more than needed and fits in 32
+  /// bits, else to what is needed), by one allocation that receives the data
+  /// behind the room. Fails with 6113 for an
+  /// application buffer without the room and 2071 for a total beyond 32 bits
+  /// or refused storage, leaving buffer, lengths and offset as they were.
   bool makeRoomInFront(const unsigned int length);
   void freeAutomaticBuffer();
 

@@ -1,17 +1,22 @@
 #ifndef KVOI_KVODLH_HPP
 #define KVOI_KVODLH_HPP
 
+/// \file
+/// KvoDlh, the dead-letter header, and its record KVDLH.
+
 #include <cstddef>
 #include <cstdint>
 
 #include "kvohdr.hpp"
 #include "kvostr.hpp"
 
-// The dead-letter header record: 172 bytes, version 1, 32-bit little-endian
-// integers, character fields without terminator when full. Its encoding,
-// character set and format describe the data behind the header. field8 belongs
-// to the queuing system: it is defaulted to 0 and carried, never interpreted.
+/// The dead-letter header record: 172 bytes, version 1, 32-bit little-endian
+/// integers, character fields without terminator when full. Its encoding,
+/// character set and format describe the data behind the header. field8 belongs
+/// to the queuing system: it is defaulted to 0 and carried, never interpreted.
 struct KVDLH {
+  ///@{
+  /// A field of the record, in the order in which the record travels.
   char structureId[4];
   std::int32_t version;
   std::int32_t field8;
@@ -24,6 +29,7 @@ struct KVDLH {
   char putApplicationName[28];
   char putDate[8];
   char putTime[8];
+  ///@}
 };
 
 static_assert(sizeof(KVDLH) == 172, "KVDLH is 172 bytes");
@@ -41,33 +47,35 @@ static_assert(offsetof(KVDLH, putApplicationType) == 124 &&
                   offsetof(KVDLH, putTime) == 164,
               "KVDLH origin fields");
 
-// The dead-letter header: a KVDLH record, written in front of the message data
-// under the format "KVDEAD  " and read back from the data pointer.
-//
-// A new header holds structure id "DLH ", version 1, encoding 546, character
-// set 0, a format of 8 blanks, put application type 0 and empty (all NUL)
-// names, date and time. The record has no flags field: the header flags live
-// in the object, are copied with it, and never travel in a message.
-//
-// copyOut and pasteIn follow the header marshalling shared by every header:
-// a failed copyOut leaves message and header as they were; a failed pasteIn
-// leaves the record, the message's description and its data pointer as they
-// were. Getters and setters set no codes; a text cut to its field's width
-// leaves the warning 6115 in the library-wide pair, not in the header.
+/// The dead-letter header: a KVDLH record, written in front of the message data
+/// under the format "KVDEAD  " and read back from the data pointer.
+///
+/// A new header holds structure id "DLH ", version 1, encoding 546, character
+/// set 0, a format of 8 blanks, put application type 0 and empty (all NUL)
+/// names, date and time. The record has no flags field: the header flags live
+/// in the object, are copied with it, and never travel in a message.
+///
+/// copyOut and pasteIn follow the header marshalling shared by every header:
+/// a failed copyOut leaves message and header as they were; a failed pasteIn
+/// leaves the record, the message's description and its data pointer as they
+/// were. Getters and setters set no codes; a text cut to its field's width
+/// leaves the warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoDlh : public KvoHdr {
 public:
   KvoDlh();
-  // Codes, record and header flags equal the source's.
+  ///@{
+  /// Codes, record and header flags equal the source's.
   KvoDlh(const KvoDlh& other);
   ~KvoDlh() override;
   KvoDlh& operator=(const KvoDlh& other);
+  ///@}
 
   bool copyOut(KvoMsg& message) override;
   bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }
-  // The 8 characters of the format field, trailing blanks kept.
+  /// The 8 characters of the format field, trailing blanks kept.
   KvoStr format() const override;
   long headerFlags() const override { return headerFlags_; }
   void setCharacterSet(const long characterSet) override {
@@ -76,15 +84,16 @@ public:
   void setEncoding(const long encoding) override {
     record_.encoding = static_cast<std::int32_t>(encoding);
   }
-  // Blank-padded.
+  /// Blank-padded.
   bool setFormat(const char* format) override;
   void setHeaderFlags(const long flags) override {
     headerFlags_ = static_cast<std::int32_t>(flags);
   }
 
-  // Text fields: getters stop at the first NUL and drop trailing blanks;
-  // setters cut at the field's width and pad with NUL (a null text empties the
-  // field). Each setter reports the copy's result, true for these fields.
+  ///@{
+  /// Text fields: getters stop at the first NUL and drop trailing blanks;
+  /// setters cut at the field's width and pad with NUL (a null text empties the
+  /// field). Each setter reports the copy's result, true for these fields.
   KvoStr destinationQueueName() const;
   bool setDestinationQueueName(const char* name);
   KvoStr destinationQueueManagerName() const;
@@ -95,11 +104,15 @@ public:
   bool setPutDate(const char* date);
   KvoStr putTime() const;
   bool setPutTime(const char* time);
+  ///@}
 
+  ///@{
+  /// The put application type; the setter stores 32 bits.
   long putApplicationType() const { return record_.putApplicationType; }
   void setPutApplicationType(const long type) {
     record_.putApplicationType = static_cast<std::int32_t>(type);
   }
+  ///@}
 
 private:
   std::int32_t headerFlags_ = 0;

@@ -1,19 +1,22 @@
 #ifndef KVOI_KVOERR_HPP
 #define KVOI_KVOERR_HPP
 
+/// \file
+/// KvoErr, the completion and reason codes, and their names.
+
 #include "kvoexp.hpp"
 
-// Completion codes: KVOI_COMPLETION_CODES lists each constant with its value,
-// for the constants below and for kvoCompletionName.
+/// Completion codes: KVOI_COMPLETION_CODES lists each constant with its value,
+/// for the constants below and for kvoCompletionName.
 #define KVOI_COMPLETION_CODES(X)                                                               \
   X(KVCC_OK, 0)                                                                                \
   X(KVCC_WARNING, 1)                                                                           \
   X(KVCC_FAILED, 2)
 
-// Reason codes: KVOI_REASON_CODES lists each constant with its value and what
-// it means in one line, for the constants below and for kvoReasonName and
-// kvoReasonText. The comment before each entry gives the completion code that
-// accompanies the reason.
+/// Reason codes: KVOI_REASON_CODES lists each constant with its value and what
+/// it means in one line, for the constants below and for kvoReasonName and
+/// kvoReasonText. The comment before each entry gives the completion code that
+/// accompanies the reason.
 #define KVOI_REASON_CODES(X)                                                                   \
   X(KVRC_NONE, 0, "no reason")                                                                 \
   /* 2 */ X(KVRC_EMPTY_LIST_ENTRY, 2010, "an entry of an exit-name list is empty")             \
@@ -42,52 +45,69 @@
   /* 2 */ X(KVRC_VERSION_NOT_SUPPORTED, 6128,                                                  \
             "the structure's version is not one the class supports")
 
+/// \cond
 #define KVOI_COMPLETION_CONSTANT(name, value) constexpr long name = value;
 #define KVOI_REASON_CONSTANT(name, value, text) constexpr long name = value;
 KVOI_COMPLETION_CODES(KVOI_COMPLETION_CONSTANT)
 KVOI_REASON_CODES(KVOI_REASON_CONSTANT)
 #undef KVOI_COMPLETION_CONSTANT
 #undef KVOI_REASON_CONSTANT
+/// \endcond
 
-// The constant's name of a code ("KVRC_INSUFFICIENT_DATA", "KVCC_FAILED") and
-// what a reason code means in one line. Never null: a code that the library
-// does not define gives "KVRC_UNKNOWN", "KVCC_UNKNOWN" and "a reason code the
-// library does not set", so that the result can always be printed.
+///@{
+/// The constant's name of a code ("KVRC_INSUFFICIENT_DATA", "KVCC_FAILED") and
+/// what a reason code means in one line. Never null: a code that the library
+/// does not define gives "KVRC_UNKNOWN", "KVCC_UNKNOWN" and "a reason code the
+/// library does not set", so that the result can always be printed.
 KVOI_EXPORT const char* kvoReasonName(long reason);
 KVOI_EXPORT const char* kvoReasonText(long reason);
 KVOI_EXPORT const char* kvoCompletionName(long completion);
+///@}
 
-// The completion and reason codes that every object of the library carries.
-//
-// An operation that fails sets the reason code, then the completion code, and
-// returns false; a warning does the same with KVCC_WARNING and lets the operation
-// succeed. Success never clears the codes: they hold the last failure or warning
-// until clearErrorCodes(), assignment from another object, or a later failure.
+/// The completion and reason codes that every object of the library carries.
+///
+/// An operation that fails sets the reason code, then the completion code, and
+/// returns false; a warning does the same with KVCC_WARNING and lets the operation
+/// succeed. Success never clears the codes: they hold the last failure or warning
+/// until clearErrorCodes(), assignment from another object, or a later failure.
 class KVOI_EXPORT KvoErr {
 public:
+  /// Codes 0 (KVCC_OK, KVRC_NONE).
   KvoErr() = default;
+  ///@{
+  /// Takes the other object's codes.
   KvoErr(const KvoErr& other);
   virtual ~KvoErr();
   KvoErr& operator=(const KvoErr& other);
+  ///@}
 
+  /// Sets both codes back to 0.
   void clearErrorCodes();
 
-  // Hooks before reading from or writing into a caller's range. This platform
-  // has no way to validate a range, so both accept everything and change no code.
+  ///@{
+  /// Hooks before reading from or writing into a caller's range. This platform
+  /// has no way to validate a range, so both accept everything and change no code.
   bool checkReadPointer(const void* pointer, const unsigned int length);
   bool checkWritePointer(const void* pointer, const unsigned int length);
+  ///@}
 
+  ///@{
+  /// The codes of the last failure or warning; 0 while there was none.
   long completionCode() const { return completionCode_; }
   long reasonCode() const { return reasonCode_; }
+  ///@}
+  ///@{
+  /// Set one code as given, without a check; setCodes sets both in their order.
   void setCompletionCode(long code) { completionCode_ = code; }
   void setReasonCode(long code) { reasonCode_ = code; }
+  ///@}
 
-  // Records a failure or warning: the reason first, then the completion code.
+  /// Records a failure or warning: the reason first, then the completion code.
   void setCodes(long completion, long reason) {
     reasonCode_ = reason;
     completionCode_ = completion;
   }
-  // Takes over another object's codes, reason first, after an operation on it failed.
+  /// Takes over another object's codes, reason first, after an operation on it failed.
   void takeCodes(const KvoErr& other) { setCodes(other.completionCode_, other.reasonCode_); }
 
 private:

@@ -1,11 +1,15 @@
 #ifndef KVOI_KVOEXP_HPP
 #define KVOI_KVOEXP_HPP
 
-// KVOI_EXPORT marks the classes and functions that the shared library exports.
-// Everything else is hidden: the library is built with hidden visibility by default.
-// A static library exports nothing: built static, the library defines
-// KVOI_STATIC_DEFINE for itself and for every program that links it (through its
-// CMake package and kvoi.pc), and the mark is empty.
+/// \file
+/// The export mark of the library's classes and functions.
+
+/// \def KVOI_EXPORT
+/// KVOI_EXPORT marks the classes and functions that the shared library exports.
+/// Everything else is hidden: the library is built with hidden visibility by default.
+/// A static library exports nothing: built static, the library defines
+/// KVOI_STATIC_DEFINE for itself and for every program that links it (through its
+/// CMake package and kvoi.pc), and the mark is empty.
 #if defined(KVOI_STATIC_DEFINE)
 #  define KVOI_EXPORT
 #elif defined(_WIN32)

@@ -1,6 +1,9 @@
 #ifndef KVOI_KVOI_HPP
 #define KVOI_KVOI_HPP
 
+/// \file
+/// Every public header of the library, and the version.
+
 // Every public class, function and constant of the library.
 #include "kvobin.hpp"
 #include "kvocac.hpp"

@@ -1,6 +1,9 @@
 #ifndef KVOI_KVOMSG_HPP
 #define KVOI_KVOMSG_HPP
 
+/// \file
+/// KvoMsg, the message, and its descriptor record KVMD.
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,11 +12,13 @@
 #include "kvomtr.hpp"
 #include "kvostr.hpp"
 
-// The message descriptor record: 364 bytes, 32-bit little-endian integers,
-// character fields without terminator. The fieldNNN members (named by their
-// offset) belong to the queuing system: they are defaulted and copied, never
-// interpreted here.
+/// The message descriptor record: 364 bytes, 32-bit little-endian integers,
+/// character fields without terminator. The fieldNNN members (named by their
+/// offset) belong to the queuing system: they are defaulted and copied, never
+/// interpreted here.
 struct KVMD {
+  ///@{
+  /// A field of the record, in the order in which the record travels.
   char structureId[4];
   std::int32_t version;
   std::int32_t field8;
@@ -43,6 +48,7 @@ struct KVMD {
   std::int32_t field352;
   std::int32_t field356;
   std::int32_t field360;
+  ///@}
 };
 
 static_assert(sizeof(KVMD) == 364, "KVMD is 364 bytes");
@@ -69,60 +75,67 @@ static_assert(offsetof(KVMD, groupId) == 324 && offsetof(KVMD, field348) == 348 
                   offsetof(KVMD, field360) == 360,
               "KVMD group fields");
 
-// A message: its descriptor together with its data buffer (KvoCac) and the
-// tracker (KvoMtr) whose fields are the descriptor's own, for the message's
-// whole life: the tracker reads and writes the descriptor and never allocates.
-// Buffer, tracker and message share one pair of codes; the message's own
-// operations set none of their own.
-//
-// A new message has an empty automatic buffer and the default descriptor
-// (structure identifier "MD  ", format 8 blanks, encoding 546, character set
-// 0, text fields NUL, identifiers zero) with the version that
-// setVersionSupported last set (2 unless changed).
+/// A message: its descriptor together with its data buffer (KvoCac) and the
+/// tracker (KvoMtr) whose fields are the descriptor's own, for the message's
+/// whole life: the tracker reads and writes the descriptor and never allocates.
+/// Buffer, tracker and message share one pair of codes; the message's own
+/// operations set none of their own.
+///
+/// A new message has an empty automatic buffer and the default descriptor
+/// (structure identifier "MD  ", format 8 blanks, encoding 546, character set
+/// 0, text fields NUL, identifiers zero) with the version that
+/// setVersionSupported last set (2 unless changed).
 class KVOI_EXPORT KvoMsg : public KvoCac, public KvoMtr {
 public:
   KvoMsg();
-  // The tracker bound to the copy's own descriptor, then assignment.
+  /// The tracker bound to the copy's own descriptor, then assignment.
   KvoMsg(const KvoMsg& other);
   ~KvoMsg() override;
-  // Buffer, tracker, the whole descriptor and the auxiliary value. The target
-  // ends with the source's codes unless copying the buffer or the tracker gave
-  // a worse completion code (2071, 6112, or 6115 into a small application
-  // buffer); on a tie the earlier codes stay. When the automatic buffer cannot
-  // grow to the source's message, nothing is copied: descriptor, buffer, data
-  // pointer and auxiliary value stay as they were, and the codes are 2071.
+  /// Buffer, tracker, the whole descriptor and the auxiliary value. The target
+  /// ends with the source's codes unless copying the buffer or the tracker gave
+  /// a worse completion code (2071, 6112, or 6115 into a small application
+  /// buffer); on a tie the earlier codes stay. When the automatic buffer cannot
+  /// grow to the source's message, nothing is copied: descriptor, buffer, data
+  /// pointer and auxiliary value stay as they were, and the codes are 2071.
   KvoMsg& operator=(const KvoMsg& other);
 
-  // The descriptor version of messages constructed from now on; existing
-  // messages keep theirs. No check is made.
+  /// The descriptor version of messages constructed from now on; existing
+  /// messages keep theirs. No check is made.
   static void setVersionSupported(const long version);
 
-  // Record access for the layer that sends and receives the message.
+  ///@{
+  /// Record access for the layer that sends and receives the message.
   ::KVMD* KVMD() { return &descriptor_; }
   const ::KVMD* KVMD() const { return &descriptor_; }
+  ///@}
 
+  ///@{
+  /// The descriptor's encoding and character set, those of the message data;
+  /// the setters store 32 bits without a check.
   long encoding() const { return descriptor_.encoding; }
   void setEncoding(long encoding) { descriptor_.encoding = static_cast<std::int32_t>(encoding); }
   long characterSet() const { return descriptor_.characterSet; }
   void setCharacterSet(long characterSet) {
     descriptor_.characterSet = static_cast<std::int32_t>(characterSet);
   }
+  ///@}
 
-  // The 8-character format, blanks kept.
+  /// The 8-character format, blanks kept.
   KvoStr format() const;
-  // True when the 8 format characters equal the first 8 of name; false for
-  // null. A name shorter than 8 characters is read only up to its terminator
-  // (it cannot equal a blank-padded format).
+  /// True when the 8 format characters equal the first 8 of name; false for
+  /// null. A name shorter than 8 characters is read only up to its terminator
+  /// (it cannot equal a blank-padded format).
   bool formatIs(const char* name) const;
-  // Cut at 8 characters, padded with blanks; null counts as empty.
+  /// Cut at 8 characters, padded with blanks; null counts as empty.
   bool setFormat(const char* format);
 
-  // Text fields: getters stop at the first NUL and drop trailing blanks;
-  // setters cut at the field's width and pad with NUL (null counts as empty).
-  // A cut text leaves the message's codes as they were. Widths: application
-  // identity data 32, application origin data 4, put application name 28,
-  // put date 8, put time 8, reply-to queue manager name 48, reply-to queue
-  // name 48, user identifier 12.
+  ///@{
+  /// Text fields: getters stop at the first NUL and drop trailing blanks;
+  /// setters cut at the field's width and pad with NUL (null counts as empty).
+  /// A cut text leaves the message's codes as they were. Widths: application
+  /// identity data 32, application origin data 4, put application name 28,
+  /// put date 8, put time 8, reply-to queue manager name 48, reply-to queue
+  /// name 48, user identifier 12.
   KvoStr applicationIdData() const;
   bool setApplicationIdData(const char* text);
   KvoStr applicationOriginData() const;
@@ -139,15 +152,22 @@ public:
   bool setReplyToQueueName(const char* text);
   KvoStr userId() const;
   bool setUserId(const char* text);
+  ///@}
 
+  ///@{
+  /// A 32-bit value that the message holds for its user: 0 in a new message,
+  /// copied with the message, read or changed by nothing else in the library.
   long auxiliaryValue() const { return auxiliaryValue_; }
   void setAuxiliaryValue(long value) { auxiliaryValue_ = static_cast<std::int32_t>(value); }
+  ///@}
 
-  // Write or read an item (its copyOut or pasteIn), then copy the item's
-  // codes into the message whatever the result, so that the message also
-  // shows a warning or an earlier failure that the item still holds.
+  ///@{
+  /// Write or read an item (its copyOut or pasteIn), then copy the item's
+  /// codes into the message whatever the result, so that the message also
+  /// shows a warning or an earlier failure that the item still holds.
   bool writeItem(KvoItm& item);
   bool readItem(KvoItm& item);
+  ///@}
 
 private:
   void bindTracker();

@@ -1,77 +1,84 @@
 #ifndef KVOI_KVOMSGBYTES_HPP
 #define KVOI_KVOMSGBYTES_HPP
 
+/// \file
+/// KvoMsgBytes, a message as one run of bytes.
+
 #include "kvocac.hpp"
 #include "kvoerr.hpp"
 #include "kvowire.hpp"
 
 class KvoMsg;
 
-// A whole message as one run of bytes, as a file or a transport keeps it: the
-// descriptor record (KVMD, KVMD_LENGTH bytes) exactly as the message holds it, then the
-// message data from the buffer start to the message length.
-//
-// Writes a message into bytes of its own (an automatic buffer that grows as
-// needed and is reused by the next write) or into a caller's buffer, and reads
-// a message from bytes, copying them into the message or adopting the
-// caller's buffer in place. Bytes are read only when they hold at least a
-// descriptor whose structure identifier is "MD  " and whose version is 1 or
-// 2; a message whose descriptor is not so is not written either, so whatever
-// is written can be read back.
-//
-// Failures are reported in this object's codes (reason first, then
-// KVCC_FAILED, result false), never in the message's: a failed read leaves
-// the target message exactly as it was, descriptor, data, data pointer and
-// codes included. The codes used: 6114 (fewer than 364 bytes), 6107 (not a
-// descriptor), 6128 (descriptor version other than 1 or 2), 6108 (null bytes
-// with a length), 6113 (a caller's buffer too small), 2071 (no storage, or
-// more than 32 bits of length).
+/// A whole message as one run of bytes, as a file or a transport keeps it: the
+/// descriptor record (KVMD, KVMD_LENGTH bytes) exactly as the message holds it, then the
+/// message data from the buffer start to the message length.
+///
+/// Writes a message into bytes of its own (an automatic buffer that grows as
+/// needed and is reused by the next write) or into a caller's buffer, and reads
+/// a message from bytes, copying them into the message or adopting the
+/// caller's buffer in place. Bytes are read only when they hold at least a
+/// descriptor whose structure identifier is "MD  " and whose version is 1 or
+/// 2; a message whose descriptor is not so is not written either, so whatever
+/// is written can be read back.
+///
+/// Failures are reported in this object's codes (reason first, then
+/// KVCC_FAILED, result false), never in the message's: a failed read leaves
+/// the target message exactly as it was, descriptor, data, data pointer and
+/// codes included. The codes used: 6114 (fewer than 364 bytes), 6107 (not a
+/// descriptor), 6128 (descriptor version other than 1 or 2), 6108 (null bytes
+/// with a length), 6113 (a caller's buffer too small), 2071 (no storage, or
+/// more than 32 bits of length).
 class KVOI_EXPORT KvoMsgBytes : public KvoErr {
 public:
-  // No bytes, codes 0.
+  /// No bytes, codes 0.
   KvoMsgBytes();
   ~KvoMsgBytes() override;
-  // The bytes and the codes are copied; a copy that cannot get storage for the
-  // bytes holds none and carries 2071.
+  ///@{
+  /// The bytes and the codes are copied; a copy that cannot get storage for the
+  /// bytes holds none and carries 2071.
   KvoMsgBytes(const KvoMsgBytes& other);
   KvoMsgBytes& operator=(const KvoMsgBytes& other);
+  ///@}
 
-  // Makes this object's bytes those of the message. On failure (2071, or a
-  // descriptor that is not written) it holds no bytes.
+  /// Makes this object's bytes those of the message. On failure (2071, or a
+  /// descriptor that is not written) it holds no bytes.
   bool write(const KvoMsg& message);
-  // Writes the message's bytes to the start of buffer and sets length to
-  // their number. When size is too small, fails with 6113, sets length to the
-  // number of bytes needed and writes nothing: write(message, nullptr, 0,
-  // length) asks for the length. A null buffer with a size above 0 fails with
-  // 6108; a message whose bytes would exceed 32 bits fails with 2071 and
-  // length 0.
+  /// Writes the message's bytes to the start of buffer and sets length to
+  /// their number. When size is too small, fails with 6113, sets length to the
+  /// number of bytes needed and writes nothing: write(message, nullptr, 0,
+  /// length) asks for the length. A null buffer with a size above 0 fails with
+  /// 6108; a message whose bytes would exceed 32 bits fails with 2071 and
+  /// length 0.
   bool write(const KvoMsg& message, char* buffer, const unsigned size, unsigned& length);
 
-  // The bytes of the last successful write(message); null and 0 when there
-  // are none. They stay valid until this object next changes.
+  ///@{
+  /// The bytes of the last successful write(message); null and 0 when there
+  /// are none. They stay valid until this object next changes.
   const char* bytes() const { return length() == 0 ? nullptr : bytes_.bufferPointer(); }
   unsigned length() const { return bytes_.messageLength(); }
+  ///@}
 
-  // Reads a message from length bytes: the descriptor becomes the message's,
-  // the data are copied into the message's buffer (an automatic one grows, an
-  // application buffer must hold them: else 6113), and the data pointer goes
-  // to 0. The message's codes and auxiliary value are not changed.
+  /// Reads a message from length bytes: the descriptor becomes the message's,
+  /// the data are copied into the message's buffer (an automatic one grows, an
+  /// application buffer must hold them: else 6113), and the data pointer goes
+  /// to 0. The message's codes and auxiliary value are not changed.
   bool read(const char* bytes, const unsigned length, KvoMsg& message);
-  // The same, except that the message adopts the data in place as its
-  // application buffer (KvoCac::useFullBuffer), without a copy: the bytes
-  // must outlive the message's use of them, and be writable if items are
-  // written into the message. Only the descriptor is copied. With exactly 364
-  // bytes there are no data to adopt: the message is left with an empty
-  // automatic buffer.
+  /// The same, except that the message adopts the data in place as its
+  /// application buffer (KvoCac::useFullBuffer), without a copy: the bytes
+  /// must outlive the message's use of them, and be writable if items are
+  /// written into the message. Only the descriptor is copied. With exactly 364
+  /// bytes there are no data to adopt: the message is left with an empty
+  /// automatic buffer.
   bool adopt(const char* bytes, const unsigned length, KvoMsg& message);
 
 private:
-  // The checks of bytes to be read, in this order: 6108, 6114, 6107, 6128.
+  /// The checks of bytes to be read, in this order: 6108, 6114, 6107, 6128.
   bool checkBytes(const char* bytes, const unsigned length);
-  // The checks of a descriptor to be written or read: 6107, 6128.
+  /// The checks of a descriptor to be written or read: 6107, 6128.
   bool checkDescriptor(const char* descriptor);
-  // The checks of a message to be written: its descriptor, then 2071 when its
-  // bytes would exceed 32 bits; sets total to their length.
+  /// The checks of a message to be written: its descriptor, then 2071 when its
+  /// bytes would exceed 32 bits; sets total to their length.
   bool checkMessage(const KvoMsg& message, unsigned& total);
 
   KvoCac bytes_;

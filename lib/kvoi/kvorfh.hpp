@@ -1,6 +1,9 @@
 #ifndef KVOI_KVORFH_HPP
 #define KVOI_KVORFH_HPP
 
+/// \file
+/// KvoRfh, the reference message header, and its record KVRMH.
+
 #include <cstddef>
 #include <cstdint>
 
@@ -8,14 +11,16 @@
 #include "kvohdr.hpp"
 #include "kvostr.hpp"
 
-// The fixed part of the reference message header: 108 bytes, 32-bit
-// little-endian integers, character fields without terminator when full. Four
-// texts of any length travel behind it; each length and offset pair locates
-// one of them, the offset counted from the first byte of the header, and
-// structureLength is the length of the whole header on the wire. The version
-// and the three tail values belong to the queuing system: they are defaulted
-// and carried, never interpreted here.
+/// The fixed part of the reference message header: 108 bytes, 32-bit
+/// little-endian integers, character fields without terminator when full. Four
+/// texts of any length travel behind it; each length and offset pair locates
+/// one of them, the offset counted from the first byte of the header, and
+/// structureLength is the length of the whole header on the wire. The version
+/// and the three tail values belong to the queuing system: they are defaulted
+/// and carried, never interpreted here.
 struct KVRMH {
+  ///@{
+  /// A field of the record, in the order in which the record travels.
   char structureId[4];
   std::int32_t version;
   std::int32_t structureLength;
@@ -36,6 +41,7 @@ struct KVRMH {
   std::int32_t tailValue1;
   std::int32_t tailValue2;
   std::int32_t tailValue3;
+  ///@}
 };
 
 static_assert(sizeof(KVRMH) == 108, "KVRMH is 108 bytes");
@@ -56,58 +62,60 @@ static_assert(offsetof(KVRMH, tailValue1) == 96 && offsetof(KVRMH, tailValue2) =
                   offsetof(KVRMH, tailValue3) == 104,
               "KVRMH tail fields");
 
-// The reference message header: a KVRMH fixed part followed by four texts,
-// written in front of the message data under the format "KVHREF  " and read
-// back from the data pointer.
-//
-// A new header holds structure id "RMH ", version 1, encoding 546, character
-// set 0, a format of 8 blanks, header flags 1, an empty (all NUL) reference
-// type, a zero instance identifier, tail values 0 and four empty texts. The
-// header flags are the fixed part's own field, so they travel with it.
-//
-// copyOut lays the texts out behind the fixed part, in the order source
-// environment, source name, destination environment, destination name, with
-// nothing between them, and stores their lengths and offsets and the
-// structure length in the fixed part; a header with four empty texts is 108
-// bytes. A header longer than 2^31-1 bytes cannot be described by its own
-// length field and fails with 2071 before anything changes. A buffer without
-// room for the header and the data (6113, or 2071 when it cannot grow) keeps
-// the new layout in the fixed part and leaves the message and the rest of the
-// header as they were.
-//
-// pasteIn checks the structure id "RMH " (6107), the encoding 546 (6106), the
-// format "KVHREF  " (6119) and that 108 bytes remain (6114); these failures
-// take nothing. It then takes the fixed part and each text that lies wholly
-// within the data after the data pointer, wherever its offset puts it (inside
-// the fixed part too); a text whose length is 0 or less keeps its value. A
-// text outside the data fails with 6114 once the other texts are taken; a
-// structureLength that ends before the last text fails with 6123, and one
-// that runs past the data with 6114, as the data pointer never moves beyond
-// the data; a text whose storage cannot be obtained fails at once with 2071
-// and keeps its value. After these later failures what was read stays in the
-// header, while the data pointer, the message's description and the
-// message's codes are as they were. On success the data pointer moves on by
-// structureLength, skipping any bytes that it counts behind the last text.
-//
-// A text setter that cannot obtain storage keeps the old text and sets 2071
-// with KVCC_FAILED; so does a copy or assignment that cannot copy a text,
-// which leaves that text empty. Fixed-width setters set no codes: a text
-// cut to its field's width leaves the warning 6115 in the library-wide pair,
-// not in the header.
+/// The reference message header: a KVRMH fixed part followed by four texts,
+/// written in front of the message data under the format "KVHREF  " and read
+/// back from the data pointer.
+///
+/// A new header holds structure id "RMH ", version 1, encoding 546, character
+/// set 0, a format of 8 blanks, header flags 1, an empty (all NUL) reference
+/// type, a zero instance identifier, tail values 0 and four empty texts. The
+/// header flags are the fixed part's own field, so they travel with it.
+///
+/// copyOut lays the texts out behind the fixed part, in the order source
+/// environment, source name, destination environment, destination name, with
+/// nothing between them, and stores their lengths and offsets and the
+/// structure length in the fixed part; a header with four empty texts is 108
+/// bytes. A header longer than 2^31-1 bytes cannot be described by its own
+/// length field and fails with 2071 before anything changes. A buffer without
+/// room for the header and the data (6113, or 2071 when it cannot grow) keeps
+/// the new layout in the fixed part and leaves the message and the rest of the
+/// header as they were.
+///
+/// pasteIn checks the structure id "RMH " (6107), the encoding 546 (6106), the
+/// format "KVHREF  " (6119) and that 108 bytes remain (6114); these failures
+/// take nothing. It then takes the fixed part and each text that lies wholly
+/// within the data after the data pointer, wherever its offset puts it (inside
+/// the fixed part too); a text whose length is 0 or less keeps its value. A
+/// text outside the data fails with 6114 once the other texts are taken; a
+/// structureLength that ends before the last text fails with 6123, and one
+/// that runs past the data with 6114, as the data pointer never moves beyond
+/// the data; a text whose storage cannot be obtained fails at once with 2071
+/// and keeps its value. After these later failures what was read stays in the
+/// header, while the data pointer, the message's description and the
+/// message's codes are as they were. On success the data pointer moves on by
+/// structureLength, skipping any bytes that it counts behind the last text.
+///
+/// A text setter that cannot obtain storage keeps the old text and sets 2071
+/// with KVCC_FAILED; so does a copy or assignment that cannot copy a text,
+/// which leaves that text empty. Fixed-width setters set no codes: a text
+/// cut to its field's width leaves the warning 6115 in the library-wide pair,
+/// not in the header.
 class KVOI_EXPORT KvoRfh : public KvoHdr {
 public:
   KvoRfh();
-  // Codes, fixed part and texts equal the source's.
+  ///@{
+  /// Codes, fixed part and texts equal the source's.
   KvoRfh(const KvoRfh& other);
   ~KvoRfh() override;
   KvoRfh& operator=(const KvoRfh& other);
+  ///@}
 
   bool copyOut(KvoMsg& message) override;
   bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }
-  // The 8 characters of the format field, trailing blanks kept.
+  /// The 8 characters of the format field, trailing blanks kept.
   KvoStr format() const override;
   long headerFlags() const override { return record_.flags; }
   void setCharacterSet(const long characterSet) override {
@@ -116,45 +124,51 @@ public:
   void setEncoding(const long encoding) override {
     record_.encoding = static_cast<std::int32_t>(encoding);
   }
-  // Blank-padded.
+  /// Blank-padded.
   bool setFormat(const char* format) override;
   void setHeaderFlags(const long flags) override {
     record_.flags = static_cast<std::int32_t>(flags);
   }
 
-  // 8 characters, padded with NUL (a null text empties the field); the getter
-  // stops at the first NUL and drops trailing blanks. The setter reports the
-  // copy's result, true for this field.
+  ///@{
+  /// 8 characters, padded with NUL (a null text empties the field); the getter
+  /// stops at the first NUL and drops trailing blanks. The setter reports the
+  /// copy's result, true for this field.
   KvoStr referenceType() const;
   bool setReferenceType(const char* type);
+  ///@}
 
-  // The 24 bytes of the instance identifier, zero bytes included.
+  /// The 24 bytes of the instance identifier, zero bytes included.
   KvoBin instanceId() const;
-  // Copies 24 bytes from id; null gives 24 zero bytes.
+  /// Copies 24 bytes from id; null gives 24 zero bytes.
   void setInstanceId(const unsigned char* id);
-  // A byte string of 24 bytes is copied, an empty one gives 24 zero bytes;
-  // any other length fails with 6111 and leaves the field as it was.
+  /// A byte string of 24 bytes is copied, an empty one gives 24 zero bytes;
+  /// any other length fails with 6111 and leaves the field as it was.
   bool setInstanceId(const KvoBin& id);
 
-  // Copies of the texts.
+  ///@{
+  /// Copies of the texts.
   KvoStr sourceEnvironment() const { return sourceEnvironment_; }
   KvoStr sourceName() const { return sourceName_; }
   KvoStr destinationEnvironment() const { return destinationEnvironment_; }
   KvoStr destinationName() const { return destinationName_; }
-  // A copy of the text, of any length; null or empty text gives an empty text.
+  ///@}
+  ///@{
+  /// A copy of the text, of any length; null or empty text gives an empty text.
   void setSourceEnvironment(const char* text) { setText(sourceEnvironment_, text); }
   void setSourceName(const char* text) { setText(sourceName_, text); }
   void setDestinationEnvironment(const char* text) { setText(destinationEnvironment_, text); }
   void setDestinationName(const char* text) { setText(destinationName_, text); }
+  ///@}
 
 private:
-  // A text with its length and offset fields in the fixed part.
+  /// A text with its length and offset fields in the fixed part.
   struct TextSlot {
     KvoStr KvoRfh::*text;
     std::int32_t KVRMH::*length;
     std::int32_t KVRMH::*offset;
   };
-  // The texts in the order in which they travel behind the fixed part.
+  /// The texts in the order in which they travel behind the fixed part.
   static const TextSlot kTextSlots[4];
 
   void setText(KvoStr& target, const char* text);

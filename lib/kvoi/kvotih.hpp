@@ -1,6 +1,9 @@
 #ifndef KVOI_KVOTIH_HPP
 #define KVOI_KVOTIH_HPP
 
+/// \file
+/// KvoTih, the transaction-server bridge header, and its record KVTIH.
+
 #include <cstddef>
 #include <cstdint>
 
@@ -8,13 +11,15 @@
 #include "kvohdr.hpp"
 #include "kvostr.hpp"
 
-// The transaction-server bridge header record: 180 bytes in version 2, of
-// which version 1 is the first 164; 32-bit little-endian integers, character
-// fields without terminator when full, the facility token as raw bytes. Its
-// encoding, character set and format describe the data behind the header.
-// The fieldNNN and reservedNNN members (named by their offset) belong to the
-// bridge: they are defaulted and carried, never interpreted here.
+/// The transaction-server bridge header record: 180 bytes in version 2, of
+/// which version 1 is the first 164; 32-bit little-endian integers, character
+/// fields without terminator when full, the facility token as raw bytes. Its
+/// encoding, character set and format describe the data behind the header.
+/// The fieldNNN and reservedNNN members (named by their offset) belong to the
+/// bridge: they are defaulted and carried, never interpreted here.
 struct KVTIH {
+  ///@{
+  /// A field of the record, in the order in which the record travels.
   char structureId[4];
   std::int32_t version;
   std::int32_t structureLength;
@@ -49,11 +54,14 @@ struct KVTIH {
   char nextTransactionIdentifier[4];
   char reserved148[8];
   char reserved156[8];
-  // Version 2 only.
+  ///@}
+  ///@{
+  /// Version 2 only.
   std::int32_t cursorPosition;
   std::int32_t bridgeErrorOffset;
   std::int32_t field172;
   std::int32_t reserved176;
+  ///@}
 };
 
 static_assert(sizeof(KVTIH) == 180, "KVTIH is 180 bytes");
@@ -86,67 +94,71 @@ static_assert(offsetof(KVTIH, cursorPosition) == 164 &&
                   offsetof(KVTIH, reserved176) == 176,
               "KVTIH version-2 fields");
 
-// The transaction-server bridge header: a KVTIH record in storage of the
-// object's own, written in front of the message data under the format
-// "KVTXRN  " and read back from the data pointer.
-//
-// A new header is version 2, structure length 180, encoding 546, character
-// set 0, a format of 8 blanks, flags 0, unit-of-work control 273, get wait
-// interval -2, link type 1, output data length -1, the other integers 0, a
-// zero facility token and blanks in every character field. The header flags
-// are the record's own field, so they travel with it.
-//
-// The record's version decides what copyOut writes: version 1 the first 164
-// bytes, version 2 all 180; any other version fails with 6128 before anything
-// changes. The structure-length field goes into the message as the length
-// written (164 or 180), while the record's own field keeps what it held (180
-// from construction, or what pasteIn brought). pasteIn reads as many bytes
-// as the version that the message itself carries says (164 or 180), whatever
-// the object's version was, and fails with 6128 for any other version, with
-// 6114 when fewer bytes remain than that version needs, and otherwise as the
-// shared header marshalling fails; after every failure the record, the
-// message's description and its data pointer are as they were.
-//
-// When the record's storage cannot be obtained at construction the object
-// holds none and reports 2071 with KVCC_FAILED: every operation with a result
-// then fails with 2071 without touching a message, integer getters return 0,
-// text and byte getters an empty string, and setters without a result do
-// nothing. Copying such an object gives another without a record; assigning a
-// healthy one obtains the record.
-//
-// Setters check nothing beyond what their comments say. Text setters set no
-// codes: a text cut to its field's width leaves the warning 6115 in the
-// library-wide pair, not in the header.
+/// The transaction-server bridge header: a KVTIH record in storage of the
+/// object's own, written in front of the message data under the format
+/// "KVTXRN  " and read back from the data pointer.
+///
+/// A new header is version 2, structure length 180, encoding 546, character
+/// set 0, a format of 8 blanks, flags 0, unit-of-work control 273, get wait
+/// interval -2, link type 1, output data length -1, the other integers 0, a
+/// zero facility token and blanks in every character field. The header flags
+/// are the record's own field, so they travel with it.
+///
+/// The record's version decides what copyOut writes: version 1 the first 164
+/// bytes, version 2 all 180; any other version fails with 6128 before anything
+/// changes. The structure-length field goes into the message as the length
+/// written (164 or 180), while the record's own field keeps what it held (180
+/// from construction, or what pasteIn brought). pasteIn reads as many bytes
+/// as the version that the message itself carries says (164 or 180), whatever
+/// the object's version was, and fails with 6128 for any other version, with
+/// 6114 when fewer bytes remain than that version needs, and otherwise as the
+/// shared header marshalling fails; after every failure the record, the
+/// message's description and its data pointer are as they were.
+///
+/// When the record's storage cannot be obtained at construction the object
+/// holds none and reports 2071 with KVCC_FAILED: every operation with a result
+/// then fails with 2071 without touching a message, integer getters return 0,
+/// text and byte getters an empty string, and setters without a result do
+/// nothing. Copying such an object gives another without a record; assigning a
+/// healthy one obtains the record.
+///
+/// Setters check nothing beyond what their comments say. Text setters set no
+/// codes: a text cut to its field's width leaves the warning 6115 in the
+/// library-wide pair, not in the header.
 class KVOI_EXPORT KvoTih : public KvoHdr {
 public:
   KvoTih();
-  // Codes and record equal the source's, in a record of the copy's own.
+  ///@{
+  /// Codes and record equal the source's, in a record of the copy's own.
   KvoTih(const KvoTih& other);
   ~KvoTih() override;
   KvoTih& operator=(const KvoTih& other);
+  ///@}
 
   bool copyOut(KvoMsg& message) override;
   bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return get(&KVTIH::characterSet); }
   long encoding() const override { return get(&KVTIH::encoding); }
-  // The 8 characters of the format field, trailing blanks kept.
+  /// The 8 characters of the format field, trailing blanks kept.
   KvoStr format() const override;
   long headerFlags() const override { return get(&KVTIH::flags); }
   void setCharacterSet(const long characterSet) override {
     set(&KVTIH::characterSet, characterSet);
   }
   void setEncoding(const long encoding) override { set(&KVTIH::encoding, encoding); }
-  // Blank-padded.
+  /// Blank-padded.
   bool setFormat(const char* format) override;
   void setHeaderFlags(const long flags) override { set(&KVTIH::flags, flags); }
 
+  /// The record's version, 1 or 2.
   long version() const { return get(&KVTIH::version); }
-  // Versions 1 and 2 are stored; any other fails with 6128 and leaves the
-  // record as it was. Only the version field changes.
+  /// Versions 1 and 2 are stored; any other fails with 6128 and leaves the
+  /// record as it was. Only the version field changes.
   bool setVersion(const long version);
 
-  // Integer fields set by the application.
+  ///@{
+  /// Integer fields set by the application.
   long UOWControl() const { return get(&KVTIH::UOWControl); }
   void setUOWControl(const long control) { set(&KVTIH::UOWControl, control); }
   long getWaitInterval() const { return get(&KVTIH::getWaitInterval); }
@@ -161,21 +173,27 @@ public:
   void setADSDescriptor(const long descriptor) { set(&KVTIH::ADSDescriptor, descriptor); }
   long conversationalTask() const { return get(&KVTIH::conversationalTask); }
   void setConversationalTask(const long task) { set(&KVTIH::conversationalTask, task); }
-  // Version 2 only: not written by a version-1 header.
+  ///@}
+  ///@{
+  /// Version 2 only: not written by a version-1 header.
   long cursorPosition() const { return get(&KVTIH::cursorPosition); }
   void setCursorPosition(const long position) { set(&KVTIH::cursorPosition, position); }
+  ///@}
 
-  // Integer fields that only the bridge fills, brought by pasteIn.
+  ///@{
+  /// Integer fields that only the bridge fills, brought by pasteIn.
   long bridgeReturnCode() const { return get(&KVTIH::bridgeReturnCode); }
   long bridgeCompletionCode() const { return get(&KVTIH::bridgeCompletionCode); }
   long bridgeReasonCode() const { return get(&KVTIH::bridgeReasonCode); }
   long taskEndStatus() const { return get(&KVTIH::taskEndStatus); }
   long bridgeErrorOffset() const { return get(&KVTIH::bridgeErrorOffset); }
+  ///@}
 
-  // Text fields: setters cut at the width and pad with blanks (a null text
-  // gives all blanks) and report the copy's result, true for these fields;
-  // getters return the characters up to the first NUL with their trailing
-  // blanks kept. Widths: authenticator and reply-to format 8, the others 4.
+  ///@{
+  /// Text fields: setters cut at the width and pad with blanks (a null text
+  /// gives all blanks) and report the copy's result, true for these fields;
+  /// getters return the characters up to the first NUL with their trailing
+  /// blanks kept. Widths: authenticator and reply-to format 8, the others 4.
   KvoStr authenticator() const;
   bool setAuthenticator(const char* authenticator);
   KvoStr replyToFormat() const;
@@ -190,17 +208,20 @@ public:
   bool setStartCode(const char* code);
   KvoStr bridgeCancelCode() const;
   bool setBridgeCancelCode(const char* code);
-  // Text fields that only the bridge fills, brought by pasteIn.
+  ///@}
+  ///@{
+  /// Text fields that only the bridge fills, brought by pasteIn.
   KvoStr function() const;
   KvoStr bridgeAbendCode() const;
   KvoStr nextTransactionIdentifier() const;
+  ///@}
 
-  // The 8 bytes of the facility token.
+  /// The 8 bytes of the facility token.
   KvoBin facilityToken() const;
-  // Copies 8 bytes from token; null gives 8 zero bytes.
+  /// Copies 8 bytes from token; null gives 8 zero bytes.
   void setFacilityToken(const unsigned char* token);
-  // A byte string of 8 bytes is copied, an empty one gives 8 zero bytes; any
-  // other length fails with 6111 and leaves the token as it was.
+  /// A byte string of 8 bytes is copied, an empty one gives 8 zero bytes; any
+  /// other length fails with 6111 and leaves the token as it was.
   bool setFacilityToken(const KvoBin& token);
 
 private:
@@ -210,16 +231,20 @@ private:
       record_->*field = static_cast<std::int32_t>(value);
     }
   }
-  // A character field's text, blanks kept; empty without a record.
+  ///@{
+  /// A character field's text, blanks kept; empty without a record.
   template <std::size_t Width>
   KvoStr text(const char (KVTIH::*field)[Width]) const;
-  // Writes a blank-padded character field; fails with 2071 without a record.
+  ///@}
+  ///@{
+  /// Writes a blank-padded character field; fails with 2071 without a record.
   template <std::size_t Width>
   bool setText(char (KVTIH::*field)[Width], const char* text);
-  // Whether the object holds its record (its storage was obtained).
+  ///@}
+  /// Whether the object holds its record (its storage was obtained).
   bool hasRecord() const { return record_ != nullptr; }
-  // The guard of the operations that need the record: false, with 2071 and
-  // KVCC_FAILED, when the object holds none.
+  /// The guard of the operations that need the record: false, with 2071 and
+  /// KVCC_FAILED, when the object holds none.
   bool requireRecord();
 
   std::int32_t highestVersion_;

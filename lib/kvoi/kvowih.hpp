@@ -1,6 +1,9 @@
 #ifndef KVOI_KVOWIH_HPP
 #define KVOI_KVOWIH_HPP
 
+/// \file
+/// KvoWih, the work information header, and its record KVWIH.
+
 #include <cstddef>
 #include <cstdint>
 
@@ -8,12 +11,14 @@
 #include "kvohdr.hpp"
 #include "kvostr.hpp"
 
-// The work information header record: 120 bytes, version 1, 32-bit
-// little-endian integers, character fields without terminator when full. Its
-// encoding, character set and format describe the data behind the header; its
-// first 32 bytes are laid out as in every header that carries its own length
-// and flags. The 32 reserved bytes are carried, never interpreted here.
+/// The work information header record: 120 bytes, version 1, 32-bit
+/// little-endian integers, character fields without terminator when full. Its
+/// encoding, character set and format describe the data behind the header; its
+/// first 32 bytes are laid out as in every header that carries its own length
+/// and flags. The 32 reserved bytes are carried, never interpreted here.
 struct KVWIH {
+  ///@{
+  /// A field of the record, in the order in which the record travels.
   char structureId[4];
   std::int32_t version;
   std::int32_t structureLength;
@@ -25,6 +30,7 @@ struct KVWIH {
   char serviceStep[8];
   unsigned char messageToken[16];
   unsigned char reserved[32];
+  ///@}
 };
 
 static_assert(sizeof(KVWIH) == 120, "KVWIH is 120 bytes");
@@ -33,34 +39,36 @@ static_assert(offsetof(KVWIH, serviceName) == 32 && offsetof(KVWIH, serviceStep)
                   offsetof(KVWIH, messageToken) == 72 && offsetof(KVWIH, reserved) == 88,
               "KVWIH work fields");
 
-// The work information header: a KVWIH record, written in front of the message
-// data under the format "KVHWIH  " and read back from the data pointer.
-//
-// A new header holds structure id "WIH ", version 1, length 120, encoding 546,
-// character set 0, a format of 8 blanks, flags 0, a blank service name and
-// service step, a zero message token and 32 NUL reserved bytes. The header
-// flags are the record's own field, so they travel with it. The reserved bytes
-// that a pasteIn or an assignment brings are written unchanged by copyOut.
-//
-// copyOut and pasteIn follow the header marshalling shared by every header:
-// a failed copyOut leaves message and header as they were; a failed pasteIn
-// leaves the record, the message's description and its data pointer as they
-// were. Text setters set no codes: a text cut to its field's width leaves the
-// warning 6115 in the library-wide pair, not in the header.
+/// The work information header: a KVWIH record, written in front of the message
+/// data under the format "KVHWIH  " and read back from the data pointer.
+///
+/// A new header holds structure id "WIH ", version 1, length 120, encoding 546,
+/// character set 0, a format of 8 blanks, flags 0, a blank service name and
+/// service step, a zero message token and 32 NUL reserved bytes. The header
+/// flags are the record's own field, so they travel with it. The reserved bytes
+/// that a pasteIn or an assignment brings are written unchanged by copyOut.
+///
+/// copyOut and pasteIn follow the header marshalling shared by every header:
+/// a failed copyOut leaves message and header as they were; a failed pasteIn
+/// leaves the record, the message's description and its data pointer as they
+/// were. Text setters set no codes: a text cut to its field's width leaves the
+/// warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoWih : public KvoHdr {
 public:
   KvoWih();
-  // Codes and record equal the source's, reserved bytes included.
+  ///@{
+  /// Codes and record equal the source's, reserved bytes included.
   KvoWih(const KvoWih& other);
   ~KvoWih() override;
   KvoWih& operator=(const KvoWih& other);
+  ///@}
 
   bool copyOut(KvoMsg& message) override;
   bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }
-  // The 8 characters of the format field, trailing blanks kept.
+  /// The 8 characters of the format field, trailing blanks kept.
   KvoStr format() const override;
   long headerFlags() const override { return record_.flags; }
   void setCharacterSet(const long characterSet) override {
@@ -69,27 +77,29 @@ public:
   void setEncoding(const long encoding) override {
     record_.encoding = static_cast<std::int32_t>(encoding);
   }
-  // Blank-padded.
+  /// Blank-padded.
   bool setFormat(const char* format) override;
   void setHeaderFlags(const long flags) override {
     record_.flags = static_cast<std::int32_t>(flags);
   }
 
-  // Text fields (service name 32 characters, service step 8): setters cut at
-  // the width and pad with blanks (a null text gives all blanks) and report
-  // the copy's result, true for these fields; getters return the characters
-  // up to the first NUL with their trailing blanks kept.
+  ///@{
+  /// Text fields (service name 32 characters, service step 8): setters cut at
+  /// the width and pad with blanks (a null text gives all blanks) and report
+  /// the copy's result, true for these fields; getters return the characters
+  /// up to the first NUL with their trailing blanks kept.
   KvoStr serviceName() const;
   bool setServiceName(const char* name);
   KvoStr serviceStep() const;
   bool setServiceStep(const char* step);
+  ///@}
 
-  // The 16 bytes of the message token.
+  /// The 16 bytes of the message token.
   KvoBin messageToken() const;
-  // Copies 16 bytes from token; null gives 16 zero bytes.
+  /// Copies 16 bytes from token; null gives 16 zero bytes.
   void setMessageToken(const unsigned char* token);
-  // A byte string of 16 bytes is copied, an empty one gives 16 zero bytes;
-  // any other length fails with 6111 and leaves the token as it was.
+  /// A byte string of 16 bytes is copied, an empty one gives 16 zero bytes;
+  /// any other length fails with 6111 and leaves the token as it was.
   bool setMessageToken(const KvoBin& token);
 
 private:
