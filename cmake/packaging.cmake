@@ -10,6 +10,7 @@ set(CPACK_PACKAGE_VENDOR "kvoi")
 set(CPACK_PACKAGE_CONTACT "kvoi maintainers <maintainers@users.noreply.c-seed-18b4cd08.example>")
 # Each package's description is its own: its first line is the summary.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 
