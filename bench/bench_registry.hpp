@@ -22,17 +22,35 @@ using Function = void (*)(benchmark::State&);
 const std::vector<std::int64_t>& dataLengths();
 constexpr std::int64_t kTargetLength = 64 * 1024;
 
-struct Comparison {
-  std::string baseline; // empty for a flat case
-  double target;        // the highest ratio allowed from kTargetLength on; 0: none
+// A bound on a case's ratio for data lengths from..to (inclusive): at most
+// ratio, or, for atLeast, no less than it.
+struct Target {
+  std::int64_t from;
+  std::int64_t to;
+  double ratio;
+  bool atLeast;
 };
+
+// A ratio of at most limit from kTargetLength on.
+Target upTo(double limit);
+
+struct Comparison {
+  std::string baseline;        // empty for a flat case
+  std::vector<Target> targets; // the first that covers a length applies
+};
+
+// The target that applies to length, or null.
+const Target* targetFor(const Comparison& comparison, std::int64_t length);
 
 // A case that is measured alone.
 benchmark::internal::Benchmark* add(const std::string& name, Function function);
 // A case measured against baseline, which must be registered first so that
-// its runs are reported before the case's.
+// its runs are reported before the case's. target > 0 is upTo(target).
 benchmark::internal::Benchmark* addAgainst(const std::string& name, Function function,
                                            const std::string& baseline, double target = 0);
+benchmark::internal::Benchmark* addAgainst(const std::string& name, Function function,
+                                           const std::string& baseline,
+                                           std::vector<Target> targets);
 // A case whose time must not grow with its first argument.
 benchmark::internal::Benchmark* addFlat(const std::string& name, Function function,
                                         double target);
@@ -45,6 +63,7 @@ void registerBufferBenchmarks();
 void registerHeaderBenchmarks();
 void registerItemBenchmarks();
 void registerFieldBenchmarks();
+void registerRoundTripBenchmarks();
 
 } // namespace kvoi_bench
 

@@ -16,6 +16,7 @@
 
 #include "bench_registry.hpp"
 #include "ratio_reporter.hpp"
+#include "roundtrip.hpp"
 
 namespace {
 
@@ -97,12 +98,16 @@ int main(int argc, char** argv) {
   kvoi_bench::registerHeaderBenchmarks();
   kvoi_bench::registerItemBenchmarks();
   kvoi_bench::registerFieldBenchmarks();
+  kvoi_bench::registerRoundTripBenchmarks();
 
   kvoi_bench::RatioBook book;
   const auto display = reporterFor(displayFormat, book, terminal);
   const auto file = toFile ? reporterFor(fileFormat.empty() ? "json" : fileFormat, book, false)
                            : nullptr;
   benchmark::RunSpecifiedBenchmarks(display.get(), file.get());
+  if (display) {
+    kvoi_bench::printAllocationSteps(display->GetOutputStream());
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -80,7 +80,7 @@ void RatioBook::annotate(Run& run) {
                    run.aggregate_name,
                    seconds,
                    comparison->baseline,
-                   comparison->target,
+                   comparison->targets,
                    run.family_index,
                    run.per_family_instance_index};
   const double ratio = ratioOf(seconds, referenceKeyOf(row));
@@ -128,10 +128,14 @@ void RatioBook::printSummary(std::ostream& out) const {
       std::snprintf(ratio, sizeof ratio, "%.2f", value);
     }
     std::string target;
-    if (row.target > 0 && firstArgument(row.args) >= kTargetLength) {
+    const Target* bound =
+        targetFor(Comparison{row.baseline, row.targets}, firstArgument(row.args));
+    if (bound != nullptr) {
+      const bool met =
+          value > 0 && (bound->atLeast ? value >= bound->ratio : value <= bound->ratio);
       char limit[48];
-      std::snprintf(limit, sizeof limit, "<= %.1f %s", row.target,
-                    value > 0 && value <= row.target ? "met" : "MISSED");
+      std::snprintf(limit, sizeof limit, "%s %.1f %s", bound->atLeast ? ">=" : "<=",
+                    bound->ratio, met ? "met" : "MISSED");
       target = limit;
     }
     std::string against = row.baseline;

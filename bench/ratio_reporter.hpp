@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_registry.hpp"
+
 namespace kvoi_bench {
 
 // The times seen so far in this process and the ratios computed from them.
@@ -26,8 +28,8 @@ public:
   // interleaving a reference may come later; the summary has every ratio.
   void annotate(Run& run);
   // A Markdown table of the compared runs: their medians when repetitions
-  // produced aggregates, else the single runs. Ratios over their target for
-  // data of at least 64 KiB are marked.
+  // produced aggregates, else the single runs. Ratios outside the target
+  // that covers their data length are marked.
   void printSummary(std::ostream& out) const;
 
 private:
@@ -38,7 +40,7 @@ private:
     std::string aggregate;
     double seconds;
     std::string baseline; // empty for a flat case
-    double target;
+    std::vector<Target> targets;
     // Registration order, which the summary follows however the runs were
     // interleaved.
     std::int64_t family;

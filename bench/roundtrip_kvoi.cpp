@@ -1,0 +1,226 @@
+// The round trip of a routed message through kvoi, against its floor.
+//
+// kvoi's message carries the identifiers, the reply-to queue and the user
+// identifier in its descriptor and the dead-letter routing in a dead-letter
+// header in front of the data. Its bytes are the 364-byte descriptor
+// followed by the message data (header, then the application's data).
+//
+// The floor is the least that any round trip of those bytes does: the
+// message's bytes copied into new storage on the way out and again on the
+// way in, and the data copied once more into an object of its own.
+
+#include <kvoi/kvobin.hpp>
+#include <kvoi/kvodlh.hpp>
+#include <kvoi/kvomsg.hpp>
+#include <kvoi/kvostr.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "bench_registry.hpp"
+#include "roundtrip.hpp"
+
+namespace {
+
+using kvoi_bench::CountedSteps;
+using kvoi_bench::NoSteps;
+using kvoi_bench::RoutedMessage;
+
+constexpr unsigned kDescriptorLength = sizeof(KVMD);
+
+// What the receiver keeps: every field and the data, in objects of its own.
+// The fields are built straight from the getters' results (no copy of them),
+// the data is read into its byte string afterwards.
+struct Received {
+  Received(const KvoMsg& message, const KvoDlh& header)
+      : messageId(message.messageId()), correlationId(message.correlationId()),
+        replyToQueueName(message.replyToQueueName()), userId(message.userId()),
+        destinationQueueName(header.destinationQueueName()),
+        destinationQueueManagerName(header.destinationQueueManagerName()),
+        putApplicationName(header.putApplicationName()), putDate(header.putDate()),
+        putTime(header.putTime()) {}
+
+  KvoBin messageId;
+  KvoBin correlationId;
+  KvoStr replyToQueueName;
+  KvoStr userId;
+  KvoStr destinationQueueName;
+  KvoStr destinationQueueManagerName;
+  KvoStr putApplicationName;
+  KvoStr putDate;
+  KvoStr putTime;
+  KvoBin data;
+};
+
+// The message's bytes as produced on the way out: owned, with their length.
+struct Bytes {
+  std::unique_ptr<char[]> storage;
+  unsigned length = 0;
+};
+
+// Out: the message built from the application's fields and data, its bytes
+// produced into one buffer of their own.
+template <class Steps>
+bool send(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& steps) {
+  KvoMsg message;
+  message.setMessageId(routed.messageId);
+  message.setCorrelationId(routed.correlationId);
+  message.setReplyToQueueName(routed.replyToQueueName);
+  message.setUserId(routed.userId);
+  steps.mark("out: message and its descriptor fields");
+  if (!message.writeItem(const_cast<KvoBin&>(data))) {
+    return false;
+  }
+  steps.mark("out: data");
+  KvoDlh header;
+  header.setDestinationQueueName(routed.destinationQueueName);
+  header.setDestinationQueueManagerName(routed.destinationQueueManagerName);
+  header.setPutApplicationName(routed.putApplicationName);
+  header.setPutDate(routed.putDate);
+  header.setPutTime(routed.putTime);
+  if (!message.writeItem(header)) {
+    return false;
+  }
+  steps.mark("out: dead-letter header");
+  bytes.length = kDescriptorLength + message.messageLength();
+  bytes.storage.reset(new (std::nothrow) char[bytes.length]);
+  if (!bytes.storage) {
+    return false;
+  }
+  std::memcpy(bytes.storage.get(), message.KVMD(), kDescriptorLength);
+  std::memcpy(bytes.storage.get() + kDescriptorLength, message.bufferPointer(),
+              message.messageLength());
+  steps.mark("out: bytes");
+  return true;
+}
+
+// In: a new message from the bytes, then every field and the data.
+template <class Steps>
+bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps) {
+  KvoMsg message;
+  std::memcpy(message.KVMD(), bytes.storage.get(), kDescriptorLength);
+  if (!message.write(bytes.length - kDescriptorLength, bytes.storage.get() + kDescriptorLength) ||
+      !message.setDataOffset(0)) {
+    return false;
+  }
+  steps.mark("in: message from the bytes");
+  KvoDlh header;
+  if (!message.formatIs("KVDEAD  ") || !message.readItem(header)) {
+    return false;
+  }
+  steps.mark("in: dead-letter header");
+  received.emplace(message, header);
+  steps.mark("in: fields");
+  if (!message.readItem(received->data)) {
+    return false;
+  }
+  steps.mark("in: data");
+  return true;
+}
+
+bool sameText(const KvoStr& text, const char* expected) {
+  return std::strcmp(static_cast<const char*>(text) == nullptr ? "" : text, expected) == 0;
+}
+
+bool arrived(const RoutedMessage& routed, const Received& received) {
+  const std::vector<char>& data = routed.data;
+  return received.messageId == KvoBin(routed.messageId, sizeof routed.messageId) &&
+         received.correlationId == KvoBin(routed.correlationId, sizeof routed.correlationId) &&
+         sameText(received.replyToQueueName, routed.replyToQueueName) &&
+         sameText(received.userId, routed.userId) &&
+         sameText(received.destinationQueueName, routed.destinationQueueName) &&
+         sameText(received.destinationQueueManagerName, routed.destinationQueueManagerName) &&
+         sameText(received.putApplicationName, routed.putApplicationName) &&
+         sameText(received.putDate, routed.putDate) && sameText(received.putTime, routed.putTime) &&
+         received.data.dataLength() == data.size() &&
+         (data.empty() || std::memcmp(received.data.dataPointer(), data.data(), data.size()) == 0);
+}
+
+void kvoiRoundTrip(benchmark::State& state) {
+  const RoutedMessage& routed = kvoi_bench::routedMessage(static_cast<unsigned>(state.range(0)));
+  const KvoBin data(routed.data.data(), static_cast<unsigned>(routed.data.size()));
+  NoSteps noSteps;
+  for (auto _ : state) {
+    Bytes bytes;
+    std::optional<Received> received;
+    if (!send(routed, data, bytes, noSteps) || !receive(bytes, received, noSteps)) {
+      state.SkipWithError("the round trip failed");
+      break;
+    }
+    benchmark::DoNotOptimize(received->data.dataPointer());
+    benchmark::ClobberMemory();
+  }
+  CountedSteps steps;
+  Bytes bytes;
+  std::optional<Received> received;
+  if (!send(routed, data, bytes, steps) || !receive(bytes, received, steps) ||
+      !arrived(routed, *received)) {
+    state.SkipWithError("the message did not come back whole");
+    return;
+  }
+  kvoi_bench::reportAllocations(state, "roundtrip_kvoi", steps);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The bytes that kvoi's round trip sends, made once: the floor copies them.
+Bytes messageBytes(const RoutedMessage& routed) {
+  const KvoBin data(routed.data.data(), static_cast<unsigned>(routed.data.size()));
+  NoSteps noSteps;
+  Bytes bytes;
+  send(routed, data, bytes, noSteps);
+  return bytes;
+}
+
+void roundTripFloor(benchmark::State& state) {
+  const RoutedMessage& routed = kvoi_bench::routedMessage(static_cast<unsigned>(state.range(0)));
+  const Bytes source = messageBytes(routed);
+  const std::size_t length = source.length;
+  const std::size_t dataLength = routed.data.size();
+  const std::size_t dataOffset = length - dataLength;
+  for (auto _ : state) {
+    char* out = new (std::nothrow) char[length];
+    std::memcpy(out, source.storage.get(), length);
+    benchmark::DoNotOptimize(out);
+    char* in = new (std::nothrow) char[length];
+    std::memcpy(in, out, length);
+    benchmark::DoNotOptimize(in);
+    char* data = new (std::nothrow) char[dataLength];
+    std::memcpy(data, in + dataOffset, dataLength);
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+    delete[] data;
+    delete[] in;
+    delete[] out;
+  }
+  kvoi_bench::AllocationScope scope;
+  {
+    std::unique_ptr<char[]> out(new (std::nothrow) char[length]);
+    std::unique_ptr<char[]> in(new (std::nothrow) char[length]);
+    std::unique_ptr<char[]> data(new (std::nothrow) char[dataLength]);
+  }
+  state.counters["new/rt"] = benchmark::Counter(static_cast<double>(scope.counted().news));
+  if (kvoi_bench::countsCAllocations()) {
+    state.counters["heap/rt"] =
+        benchmark::Counter(static_cast<double>(scope.counted().mallocs));
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+namespace kvoi_bench {
+
+void registerKvoiRoundTrip() {
+  const auto& lengths = roundTripLengths();
+  add("roundtrip_floor", roundTripFloor)->ArgNames({"N"})->ArgsProduct({lengths});
+  addAgainst("roundtrip_kvoi", kvoiRoundTrip, "roundtrip_floor",
+             {Target{1 << 10, 1 << 10, 5.0, false}, upTo(1.2)})
+      ->ArgNames({"N"})
+      ->ArgsProduct({lengths});
+}
+
+} // namespace kvoi_bench
