@@ -62,10 +62,78 @@ struct Bytes {
   unsigned length = 0;
 };
 
-// Out: the message built from the application's fields and data, its bytes
-// produced into one buffer of their own.
+// Out, the application's path: the message's bytes are built where they
+// will be sent from. The data is written into a buffer of the application's
+// that has room in front for the descriptor and behind that for the header;
+// the header goes in front of the data within that buffer; the descriptor
+// is then put into the room before the message data, so that the bytes are
+// whole without a copy of them.
 template <class Steps>
 bool send(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& steps) {
+  const unsigned dataRoom = sizeof(KVDLH) + data.dataLength();
+  bytes.storage.reset(new (std::nothrow) char[kDescriptorLength + dataRoom]);
+  if (!bytes.storage) {
+    return false;
+  }
+  KvoMsg message;
+  if (!message.useEmptyBuffer(bytes.storage.get() + kDescriptorLength, dataRoom)) {
+    return false;
+  }
+  message.setMessageId(routed.messageId);
+  message.setCorrelationId(routed.correlationId);
+  message.setReplyToQueueName(routed.replyToQueueName);
+  message.setUserId(routed.userId);
+  steps.mark("out: message and its descriptor fields");
+  if (!message.writeItem(const_cast<KvoBin&>(data))) {
+    return false;
+  }
+  steps.mark("out: data");
+  KvoDlh header;
+  header.setDestinationQueueName(routed.destinationQueueName);
+  header.setDestinationQueueManagerName(routed.destinationQueueManagerName);
+  header.setPutApplicationName(routed.putApplicationName);
+  header.setPutDate(routed.putDate);
+  header.setPutTime(routed.putTime);
+  if (!message.writeItem(header)) {
+    return false;
+  }
+  steps.mark("out: dead-letter header");
+  std::memcpy(bytes.storage.get(), message.KVMD(), kDescriptorLength);
+  bytes.length = kDescriptorLength + message.messageLength();
+  steps.mark("out: bytes");
+  return true;
+}
+
+// In, the application's path: the message adopts the received bytes (its
+// data is read where it arrived), then every field and the data are read.
+template <class Steps>
+bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps) {
+  KvoMsg message;
+  std::memcpy(message.KVMD(), bytes.storage.get(), kDescriptorLength);
+  if (!message.useFullBuffer(bytes.storage.get() + kDescriptorLength,
+                             bytes.length - kDescriptorLength)) {
+    return false;
+  }
+  steps.mark("in: message from the bytes");
+  KvoDlh header;
+  if (!message.formatIs("KVDEAD  ") || !message.readItem(header)) {
+    return false;
+  }
+  steps.mark("in: dead-letter header");
+  received.emplace(message, header);
+  steps.mark("in: fields");
+  if (!message.readItem(received->data)) {
+    return false;
+  }
+  steps.mark("in: data");
+  return true;
+}
+
+// The same through an automatic buffer, with the bytes copied out of the
+// message and into the receiving one: what an application did before the
+// path above, kept to show what that path saves.
+template <class Steps>
+bool sendCopying(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& steps) {
   KvoMsg message;
   message.setMessageId(routed.messageId);
   message.setCorrelationId(routed.correlationId);
@@ -98,9 +166,8 @@ bool send(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& 
   return true;
 }
 
-// In: a new message from the bytes, then every field and the data.
 template <class Steps>
-bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps) {
+bool receiveCopying(const Bytes& bytes, std::optional<Received>& received, Steps& steps) {
   KvoMsg message;
   std::memcpy(message.KVMD(), bytes.storage.get(), kDescriptorLength);
   if (!message.write(bytes.length - kDescriptorLength, bytes.storage.get() + kDescriptorLength) ||
@@ -122,6 +189,18 @@ bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps
   return true;
 }
 
+struct Path {
+  bool (*send)(const RoutedMessage&, const KvoBin&, Bytes&, NoSteps&);
+  bool (*receive)(const Bytes&, std::optional<Received>&, NoSteps&);
+  bool (*sendCounted)(const RoutedMessage&, const KvoBin&, Bytes&, CountedSteps&);
+  bool (*receiveCounted)(const Bytes&, std::optional<Received>&, CountedSteps&);
+};
+
+const Path kApplicationPath = {send<NoSteps>, receive<NoSteps>, send<CountedSteps>,
+                               receive<CountedSteps>};
+const Path kCopyingPath = {sendCopying<NoSteps>, receiveCopying<NoSteps>,
+                           sendCopying<CountedSteps>, receiveCopying<CountedSteps>};
+
 bool sameText(const KvoStr& text, const char* expected) {
   return std::strcmp(static_cast<const char*>(text) == nullptr ? "" : text, expected) == 0;
 }
@@ -140,14 +219,14 @@ bool arrived(const RoutedMessage& routed, const Received& received) {
          (data.empty() || std::memcmp(received.data.dataPointer(), data.data(), data.size()) == 0);
 }
 
-void kvoiRoundTrip(benchmark::State& state) {
+void roundTrip(benchmark::State& state, const Path& path, const char* name) {
   const RoutedMessage& routed = kvoi_bench::routedMessage(static_cast<unsigned>(state.range(0)));
   const KvoBin data(routed.data.data(), static_cast<unsigned>(routed.data.size()));
   NoSteps noSteps;
   for (auto _ : state) {
     Bytes bytes;
     std::optional<Received> received;
-    if (!send(routed, data, bytes, noSteps) || !receive(bytes, received, noSteps)) {
+    if (!path.send(routed, data, bytes, noSteps) || !path.receive(bytes, received, noSteps)) {
       state.SkipWithError("the round trip failed");
       break;
     }
@@ -157,13 +236,21 @@ void kvoiRoundTrip(benchmark::State& state) {
   CountedSteps steps;
   Bytes bytes;
   std::optional<Received> received;
-  if (!send(routed, data, bytes, steps) || !receive(bytes, received, steps) ||
-      !arrived(routed, *received)) {
+  if (!path.sendCounted(routed, data, bytes, steps) ||
+      !path.receiveCounted(bytes, received, steps) || !arrived(routed, *received)) {
     state.SkipWithError("the message did not come back whole");
     return;
   }
-  kvoi_bench::reportAllocations(state, "roundtrip_kvoi", steps);
+  kvoi_bench::reportAllocations(state, name, steps);
   state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void kvoiRoundTrip(benchmark::State& state) {
+  roundTrip(state, kApplicationPath, "roundtrip_kvoi");
+}
+
+void kvoiCopyingRoundTrip(benchmark::State& state) {
+  roundTrip(state, kCopyingPath, "roundtrip_kvoi_copying");
 }
 
 // The bytes that kvoi's round trip sends, made once: the floor copies them.
@@ -219,6 +306,9 @@ void registerKvoiRoundTrip() {
   add("roundtrip_floor", roundTripFloor)->ArgNames({"N"})->ArgsProduct({lengths});
   addAgainst("roundtrip_kvoi", kvoiRoundTrip, "roundtrip_floor",
              {Target{1 << 10, 1 << 10, 5.0, false}, upTo(1.2)})
+      ->ArgNames({"N"})
+      ->ArgsProduct({lengths});
+  addAgainst("roundtrip_kvoi_copying", kvoiCopyingRoundTrip, "roundtrip_floor")
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
 }
