@@ -289,10 +289,10 @@ void roundTripFloor(benchmark::State& state) {
     std::unique_ptr<char[]> in(new (std::nothrow) char[length]);
     std::unique_ptr<char[]> data(new (std::nothrow) char[dataLength]);
   }
-  state.counters["new/rt"] = benchmark::Counter(static_cast<double>(scope.counted().news));
+  const kvoi_bench::AllocationCount counted = scope.counted();
+  state.counters["new/rt"] = benchmark::Counter(static_cast<double>(counted.news));
   if (kvoi_bench::countsCAllocations()) {
-    state.counters["heap/rt"] =
-        benchmark::Counter(static_cast<double>(scope.counted().mallocs));
+    state.counters["heap/rt"] = benchmark::Counter(static_cast<double>(counted.mallocs));
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }

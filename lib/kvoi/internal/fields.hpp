@@ -18,8 +18,15 @@ namespace kvoi_internal {
 inline KvoStr fieldText(const char* field, unsigned width, bool trimBlanks) {
   KvoStr text;
   text.set(field, width);
+  // Most fields do not end in a blank, and then stripTrailing would change
+  // nothing; looking at the field spares it a scan of the text just written.
   if (trimBlanks) {
-    text.stripTrailing(' ');
+    const void* nul = std::memchr(field, '\0', width);
+    const std::size_t length =
+        nul == nullptr ? width : static_cast<std::size_t>(static_cast<const char*>(nul) - field);
+    if (length > 0 && field[length - 1] == ' ') {
+      text.stripTrailing(' ');
+    }
   }
   return text;
 }
