@@ -1,5 +1,6 @@
 #include "roundtrip.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -132,7 +133,8 @@ void printAllocationSteps(std::ostream& out) {
                                : "operator new calls")
       << "):\n";
   for (const std::string& name : caseOrder()) {
-    const CaseSteps& entry = stepBook()[name];
+    CaseSteps& entry = stepBook()[name];
+    std::sort(entry.lengths.begin(), entry.lengths.end());
     out << "\n| " << name << " |";
     for (std::int64_t length : entry.lengths) {
       out << ' ' << lengthText(length) << " |";

@@ -34,6 +34,8 @@ const std::string kDestinationQueueManager = "dlq.destination_queue_manager";
 const std::string kPutApplication = "dlq.put_application";
 const std::string kPutDate = "dlq.put_date";
 const std::string kPutTime = "dlq.put_time";
+// More than the encoding of the message without its body needs.
+constexpr std::size_t kEncodingRoom = 1024;
 
 struct Received {
   proton::binary messageId;
@@ -66,6 +68,9 @@ void send(const RoutedMessage& routed, std::vector<char>& bytes, Steps& steps) {
   steps.mark("out: application properties");
   message.body(proton::binary(routed.data.begin(), routed.data.end()));
   steps.mark("out: body");
+  // Room for the whole encoding up front: into a smaller buffer the message
+  // is encoded again for each doubling of it.
+  bytes.reserve(routed.data.size() + kEncodingRoom);
   message.encode(bytes);
   steps.mark("out: encode");
 }
@@ -157,8 +162,9 @@ void registerProtonRoundTrip() {
 namespace kvoi_bench {
 
 void registerProtonRoundTrip() {
-  std::fprintf(stderr, "roundtrip_proton: not built, Qpid Proton C++ was not found when the "
-                       "benchmarks were configured (Debian: libqpid-proton-cpp12-dev)\n");
+  std::fprintf(stderr, "roundtrip_proton: not built: Qpid Proton C++ was not found when the "
+                       "benchmarks were configured, or KVOI_BENCH_PROTON was OFF (Debian: "
+                       "libqpid-proton-cpp12-dev)\n");
 }
 
 } // namespace kvoi_bench
