@@ -360,6 +360,39 @@ TEST(KvoMsgBytes, WritesIntoTheStorageThatHoldsTheMessagesData) {
   EXPECT_EQ(std::string(storage.data(), length), descriptor + data);
 }
 
+// The application's copy-free path: data and headers written into a buffer
+// of its own behind room for the descriptor; the bytes are then completed in
+// that buffer by the descriptor alone and adopted on the way back.
+TEST(KvoMsgBytes, WritesInPlaceBehindRoomForTheDescriptor) {
+  const std::string data = "order 4711";
+  std::vector<char> buffer(KVMD_LENGTH + sizeof(KVDLH) + data.size(), '#');
+  KvoMsg message;
+  ASSERT_TRUE(message.useEmptyBuffer(buffer.data() + KVMD_LENGTH,
+                                     static_cast<unsigned>(buffer.size() - KVMD_LENGTH)));
+  KvoStr text(data.c_str());
+  KvoDlh header;
+  header.setDestinationQueueName("ORDERS");
+  ASSERT_TRUE(message.writeItem(text) && message.writeItem(header));
+  ASSERT_EQ(message.bufferPointer(), buffer.data() + KVMD_LENGTH);
+  KvoMsgBytes copied;
+  ASSERT_TRUE(copied.write(message));
+
+  KvoMsgBytes writer;
+  unsigned length = 0;
+  ASSERT_TRUE(writer.write(message, buffer.data(), static_cast<unsigned>(buffer.size()), length));
+  EXPECT_TRUE(hasCodes(writer, KVCC_OK, KVRC_NONE));
+  ASSERT_EQ(length, buffer.size());
+  EXPECT_EQ(std::string(buffer.data(), length), bytesOf(copied));
+
+  KvoMsg received;
+  ASSERT_TRUE(writer.adopt(buffer.data(), length, received));
+  KvoDlh readHeader;
+  KvoStr readText;
+  ASSERT_TRUE(received.readItem(readHeader) && received.readItem(readText));
+  EXPECT_EQ(kvoi_test::text(readHeader.destinationQueueName()), "ORDERS");
+  EXPECT_EQ(kvoi_test::text(readText), data);
+}
+
 // What cannot be read back is not written either.
 TEST(KvoMsgBytes, ADescriptorThatCannotBeReadIsNotWritten) {
   KvoMsg wrongId;

@@ -110,7 +110,8 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
   }
   // The caller's buffer may be the message's own application buffer: the data
   // moves first, so that the descriptor cannot overwrite data not yet moved.
-  if (message.messageLength() > 0) {
+  // Data already in place behind the descriptor is not moved onto itself.
+  if (message.messageLength() > 0 && buffer + KVMD_LENGTH != message.bufferPointer()) {
     std::memmove(buffer + KVMD_LENGTH, message.bufferPointer(), message.messageLength());
   }
   std::memcpy(buffer, message.KVMD(), KVMD_LENGTH);

@@ -50,6 +50,11 @@ public:
   /// length) asks for the length. A null buffer with a size above 0 fails with
   /// 6108; a message whose bytes would exceed 32 bits fails with 2071 and
   /// length 0.
+  /// The buffer may hold the message's own data. Where that data already
+  /// stands at buffer + KVMD_LENGTH (the message uses the buffer from there on
+  /// as its application buffer, written with room for the descriptor in
+  /// front), only the descriptor is written: the bytes are whole without a
+  /// copy of the data.
   bool write(const KvoMsg& message, char* buffer, const unsigned size, unsigned& length);
 
   ///@{
