@@ -12,7 +12,9 @@
 #include <kvoi/kvobin.hpp>
 #include <kvoi/kvodlh.hpp>
 #include <kvoi/kvomsg.hpp>
+#include <kvoi/kvomsgbytes.hpp>
 #include <kvoi/kvostr.hpp>
+#include <kvoi/kvowire.hpp>
 
 #include <cstdint>
 #include <cstring>
@@ -30,7 +32,7 @@ using kvoi_bench::CountedSteps;
 using kvoi_bench::NoSteps;
 using kvoi_bench::RoutedMessage;
 
-constexpr unsigned kDescriptorLength = sizeof(KVMD);
+constexpr unsigned kDescriptorLength = KVMD_LENGTH;
 
 // What the receiver keeps: every field and the data, in objects of its own.
 // The fields are built straight from the getters' results (no copy of them),
@@ -56,27 +58,29 @@ struct Received {
   KvoBin data;
 };
 
-// The message's bytes as produced on the way out: owned, with their length.
+// The message's bytes as produced on the way out, with their length: in a
+// buffer of the application's (the copy-free path) or of a KvoMsgBytes.
 struct Bytes {
   std::unique_ptr<char[]> storage;
+  KvoMsgBytes own;
+  const char* data = nullptr;
   unsigned length = 0;
 };
 
 // Out, the application's path: the message's bytes are built where they
 // will be sent from. The data is written into a buffer of the application's
-// that has room in front for the descriptor and behind that for the header;
-// the header goes in front of the data within that buffer; the descriptor
-// is then put into the room before the message data, so that the bytes are
-// whole without a copy of them.
+// with room in front for the descriptor and, behind that, for the header;
+// the header goes in front of the data within that buffer; writing the
+// message's bytes into the buffer then adds the descriptor alone.
 template <class Steps>
 bool send(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& steps) {
-  const unsigned dataRoom = sizeof(KVDLH) + data.dataLength();
-  bytes.storage.reset(new (std::nothrow) char[kDescriptorLength + dataRoom]);
+  const unsigned size = KVMD_LENGTH + sizeof(KVDLH) + data.dataLength();
+  bytes.storage.reset(new (std::nothrow) char[size]);
   if (!bytes.storage) {
     return false;
   }
   KvoMsg message;
-  if (!message.useEmptyBuffer(bytes.storage.get() + kDescriptorLength, dataRoom)) {
+  if (!message.useEmptyBuffer(bytes.storage.get() + KVMD_LENGTH, size - KVMD_LENGTH)) {
     return false;
   }
   message.setMessageId(routed.messageId);
@@ -98,25 +102,21 @@ bool send(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& 
     return false;
   }
   steps.mark("out: dead-letter header");
-  std::memcpy(bytes.storage.get(), message.KVMD(), kDescriptorLength);
-  bytes.length = kDescriptorLength + message.messageLength();
+  KvoMsgBytes writer;
+  if (!writer.write(message, bytes.storage.get(), size, bytes.length)) {
+    return false;
+  }
+  bytes.data = bytes.storage.get();
   steps.mark("out: bytes");
   return true;
 }
 
-// In, the application's path: the message adopts the received bytes (its
-// data is read where it arrived), then every field and the data are read.
+// Reads the dead-letter header, every field and the data of a message that
+// holds the bytes received.
 template <class Steps>
-bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps) {
-  KvoMsg message;
-  std::memcpy(message.KVMD(), bytes.storage.get(), kDescriptorLength);
-  if (!message.useFullBuffer(bytes.storage.get() + kDescriptorLength,
-                             bytes.length - kDescriptorLength)) {
-    return false;
-  }
-  steps.mark("in: message from the bytes");
+bool readAll(KvoMsg& message, std::optional<Received>& received, Steps& steps) {
   KvoDlh header;
-  if (!message.formatIs("KVDEAD  ") || !message.readItem(header)) {
+  if (!message.formatIs(KVFMT_DEAD_LETTER_HEADER) || !message.readItem(header)) {
     return false;
   }
   steps.mark("in: dead-letter header");
@@ -129,9 +129,22 @@ bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps
   return true;
 }
 
-// The same through an automatic buffer, with the bytes copied out of the
-// message and into the receiving one: what an application did before the
-// path above, kept to show what that path saves.
+// In, the application's path: the message adopts the received bytes, so
+// that its data is read where it arrived; only the descriptor is copied.
+template <class Steps>
+bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps) {
+  KvoMsg message;
+  KvoMsgBytes reader;
+  if (!reader.adopt(bytes.data, bytes.length, message)) {
+    return false;
+  }
+  steps.mark("in: message from the bytes");
+  return readAll(message, received, steps);
+}
+
+// The same through an automatic buffer that grows for the header, with the
+// bytes copied out of the message and into the receiving one: the path
+// without room and without adopting, kept to show what those save.
 template <class Steps>
 bool sendCopying(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& steps) {
   KvoMsg message;
@@ -154,14 +167,11 @@ bool sendCopying(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, 
     return false;
   }
   steps.mark("out: dead-letter header");
-  bytes.length = kDescriptorLength + message.messageLength();
-  bytes.storage.reset(new (std::nothrow) char[bytes.length]);
-  if (!bytes.storage) {
+  if (!bytes.own.write(message)) {
     return false;
   }
-  std::memcpy(bytes.storage.get(), message.KVMD(), kDescriptorLength);
-  std::memcpy(bytes.storage.get() + kDescriptorLength, message.bufferPointer(),
-              message.messageLength());
+  bytes.data = bytes.own.bytes();
+  bytes.length = bytes.own.length();
   steps.mark("out: bytes");
   return true;
 }
@@ -169,24 +179,12 @@ bool sendCopying(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, 
 template <class Steps>
 bool receiveCopying(const Bytes& bytes, std::optional<Received>& received, Steps& steps) {
   KvoMsg message;
-  std::memcpy(message.KVMD(), bytes.storage.get(), kDescriptorLength);
-  if (!message.write(bytes.length - kDescriptorLength, bytes.storage.get() + kDescriptorLength) ||
-      !message.setDataOffset(0)) {
+  KvoMsgBytes reader;
+  if (!reader.read(bytes.data, bytes.length, message)) {
     return false;
   }
   steps.mark("in: message from the bytes");
-  KvoDlh header;
-  if (!message.formatIs("KVDEAD  ") || !message.readItem(header)) {
-    return false;
-  }
-  steps.mark("in: dead-letter header");
-  received.emplace(message, header);
-  steps.mark("in: fields");
-  if (!message.readItem(received->data)) {
-    return false;
-  }
-  steps.mark("in: data");
-  return true;
+  return readAll(message, received, steps);
 }
 
 struct Path {
@@ -270,7 +268,7 @@ void roundTripFloor(benchmark::State& state) {
   const std::size_t dataOffset = length - dataLength;
   for (auto _ : state) {
     char* out = new (std::nothrow) char[length];
-    std::memcpy(out, source.storage.get(), length);
+    std::memcpy(out, source.data, length);
     benchmark::DoNotOptimize(out);
     char* in = new (std::nothrow) char[length];
     std::memcpy(in, out, length);
