@@ -73,7 +73,7 @@ struct Bytes {
 // the header goes in front of the data within that buffer; writing the
 // message's bytes into the buffer then adds the descriptor alone.
 template <class Steps>
-bool send(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& steps) {
+bool send(const RoutedMessage& routed, KvoBin& data, Bytes& bytes, Steps& steps) {
   const unsigned size = KVMD_LENGTH + sizeof(KVDLH) + data.dataLength();
   bytes.storage.reset(new (std::nothrow) char[size]);
   if (!bytes.storage) {
@@ -88,7 +88,7 @@ bool send(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& 
   message.setReplyToQueueName(routed.replyToQueueName);
   message.setUserId(routed.userId);
   steps.mark("out: message and its descriptor fields");
-  if (!message.writeItem(const_cast<KvoBin&>(data))) {
+  if (!message.writeItem(data)) {
     return false;
   }
   steps.mark("out: data");
@@ -146,14 +146,14 @@ bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps
 // bytes copied out of the message and into the receiving one: the path
 // without room and without adopting, kept to show what those save.
 template <class Steps>
-bool sendCopying(const RoutedMessage& routed, const KvoBin& data, Bytes& bytes, Steps& steps) {
+bool sendCopying(const RoutedMessage& routed, KvoBin& data, Bytes& bytes, Steps& steps) {
   KvoMsg message;
   message.setMessageId(routed.messageId);
   message.setCorrelationId(routed.correlationId);
   message.setReplyToQueueName(routed.replyToQueueName);
   message.setUserId(routed.userId);
   steps.mark("out: message and its descriptor fields");
-  if (!message.writeItem(const_cast<KvoBin&>(data))) {
+  if (!message.writeItem(data)) {
     return false;
   }
   steps.mark("out: data");
@@ -188,9 +188,9 @@ bool receiveCopying(const Bytes& bytes, std::optional<Received>& received, Steps
 }
 
 struct Path {
-  bool (*send)(const RoutedMessage&, const KvoBin&, Bytes&, NoSteps&);
+  bool (*send)(const RoutedMessage&, KvoBin&, Bytes&, NoSteps&);
   bool (*receive)(const Bytes&, std::optional<Received>&, NoSteps&);
-  bool (*sendCounted)(const RoutedMessage&, const KvoBin&, Bytes&, CountedSteps&);
+  bool (*sendCounted)(const RoutedMessage&, KvoBin&, Bytes&, CountedSteps&);
   bool (*receiveCounted)(const Bytes&, std::optional<Received>&, CountedSteps&);
 };
 
@@ -219,7 +219,7 @@ bool arrived(const RoutedMessage& routed, const Received& received) {
 
 void roundTrip(benchmark::State& state, const Path& path, const char* name) {
   const RoutedMessage& routed = kvoi_bench::routedMessage(static_cast<unsigned>(state.range(0)));
-  const KvoBin data(routed.data.data(), static_cast<unsigned>(routed.data.size()));
+  KvoBin data(routed.data.data(), static_cast<unsigned>(routed.data.size()));
   NoSteps noSteps;
   for (auto _ : state) {
     Bytes bytes;
@@ -253,7 +253,7 @@ void kvoiCopyingRoundTrip(benchmark::State& state) {
 
 // The bytes that kvoi's round trip sends, made once: the floor copies them.
 Bytes messageBytes(const RoutedMessage& routed) {
-  const KvoBin data(routed.data.data(), static_cast<unsigned>(routed.data.size()));
+  KvoBin data(routed.data.data(), static_cast<unsigned>(routed.data.size()));
   NoSteps noSteps;
   Bytes bytes;
   send(routed, data, bytes, noSteps);
