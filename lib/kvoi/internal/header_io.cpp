@@ -20,6 +20,20 @@ struct FormatName {
   }
   char text[KVFMT_LENGTH + 1];
 };
+
+// Gives the message the format of a format field or name: its characters up
+// to the first NUL or the eighth, padded with blanks, as setFormat makes it
+// from the field's text, without a text to be built and scanned again.
+void setMessageFormat(KvoMsg& message, const char* field) {
+  char* format = message.KVMD()->format;
+  unsigned at = 0;
+  for (; at < KVFMT_LENGTH && field[at] != '\0'; ++at) {
+    format[at] = field[at];
+  }
+  for (; at < KVFMT_LENGTH; ++at) {
+    format[at] = ' ';
+  }
+}
 } // namespace
 
 namespace kvoi_internal {
@@ -61,7 +75,7 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
   header.setFormat(FormatName(message.KVMD()->format).text);
   message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
-  message.setFormat(format);
+  setMessageFormat(message, format);
 
   bool written = true;
   for (const HeaderPiece& piece : pieces) {
@@ -108,7 +122,7 @@ bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length
 void handOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& message) {
   message.setEncoding(header.encoding());
   message.setCharacterSet(header.characterSet());
-  message.setFormat(FormatName(formatField).text);
+  setMessageFormat(message, formatField);
 }
 
 bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
