@@ -8,6 +8,10 @@
 
 #include "kvoitm.hpp"
 
+namespace kvoi_internal {
+class FieldReader;
+}
+
 /// The library's character string: a text without NUL characters, kept
 /// NUL-terminated in storage that the string owns.
 ///
@@ -182,6 +186,10 @@ public:
   ///@}
 
 private:
+  /// The record getters' reader of fixed-width fields (internal/fields.hpp),
+  /// which builds a field's text in one pass.
+  friend class kvoi_internal::FieldReader;
+
   /// Storage of exactly size bytes, uninitialised. On failure (also for a size
   /// beyond 32 bits) the string's storage is released, reason 2071 with the
   /// given completion code is set, and the result is null.

@@ -5,6 +5,7 @@
 // record-holding class shares.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "../kvobin.hpp"
@@ -13,22 +14,52 @@
 
 namespace kvoi_internal {
 
+// Reads character fields into strings for the getters of every record.
+class FieldReader {
+public:
+  // The field's text: up to its first NUL or its full width, with trailing
+  // blanks removed when trimBlanks is set. The same string, storage and
+  // codes as set(field, width) followed by stripTrailing(' '): storage of
+  // width bytes when a NUL is among them, else width + 1; on a refusal of
+  // storage an empty string with 2071. Built in one pass over the field,
+  // without a second scan of the text just copied.
+  static KvoStr text(const char* field, unsigned width, bool trimBlanks) {
+    KvoStr text;
+    if (width == 0) {
+      return text;
+    }
+    if (field == nullptr) {
+      text.setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+      return text;
+    }
+    if (!text.checkReadPointer(field, width)) {
+      return text;
+    }
+    const void* nul = std::memchr(field, '\0', width);
+    const unsigned length =
+        nul == nullptr ? width : static_cast<unsigned>(static_cast<const char*>(nul) - field);
+    const std::uint64_t size = std::uint64_t(width) + (nul == nullptr ? 1 : 0);
+    char* storage = text.allocate(size, KVCC_FAILED);
+    if (storage == nullptr) {
+      return text;
+    }
+    std::memcpy(storage, field, width);
+    unsigned kept = length;
+    if (trimBlanks) {
+      while (kept > 0 && field[kept - 1] == ' ') {
+        --kept;
+      }
+    }
+    storage[kept] = '\0';
+    text.adopt(storage, static_cast<unsigned>(size));
+    return text;
+  }
+};
+
 // A character field's text: up to its first NUL or its full width, with
 // trailing blanks removed when trimBlanks is set.
 inline KvoStr fieldText(const char* field, unsigned width, bool trimBlanks) {
-  KvoStr text;
-  text.set(field, width);
-  // Most fields do not end in a blank, and then stripTrailing would change
-  // nothing; looking at the field spares it a scan of the text just written.
-  if (trimBlanks) {
-    const void* nul = std::memchr(field, '\0', width);
-    const std::size_t length =
-        nul == nullptr ? width : static_cast<std::size_t>(static_cast<const char*>(nul) - field);
-    if (length > 0 && field[length - 1] == ' ') {
-      text.stripTrailing(' ');
-    }
-  }
-  return text;
+  return FieldReader::text(field, width, trimBlanks);
 }
 
 // A character field written through the library-wide pair: cut to the width,
