@@ -26,11 +26,6 @@ std::map<std::string, CaseSteps>& stepBook() {
   return book;
 }
 
-std::vector<std::string>& caseOrder() {
-  static std::vector<std::string> order;
-  return order;
-}
-
 std::string lengthText(std::int64_t length) {
   char text[32];
   if (length >= (1 << 20) && length % (1 << 20) == 0) {
@@ -106,11 +101,7 @@ void reportAllocations(benchmark::State& state, const std::string& name,
   if (countsCAllocations()) {
     state.counters["heap/rt"] = benchmark::Counter(static_cast<double>(total.mallocs));
   }
-  std::map<std::string, CaseSteps>& book = stepBook();
-  if (book.find(name) == book.end()) {
-    caseOrder().push_back(name);
-  }
-  CaseSteps& entry = book[name];
+  CaseSteps& entry = stepBook()[name];
   const std::int64_t length = state.range(0);
   if (entry.totals.find(length) == entry.totals.end()) {
     entry.lengths.push_back(length);
@@ -125,15 +116,18 @@ void reportAllocations(benchmark::State& state, const std::string& name,
 }
 
 void printAllocationSteps(std::ostream& out) {
-  if (caseOrder().empty()) {
+  if (stepBook().empty()) {
     return;
   }
   out << "\nAllocations per round trip, step by step ("
       << (countsCAllocations() ? "operator new calls / all heap blocks, C allocations included"
                                : "operator new calls")
       << "):\n";
-  for (const std::string& name : caseOrder()) {
-    CaseSteps& entry = stepBook()[name];
+  // By name, which is also the order of registration; lengths in order
+  // however the runs were interleaved.
+  for (auto& named : stepBook()) {
+    const std::string& name = named.first;
+    CaseSteps& entry = named.second;
     std::sort(entry.lengths.begin(), entry.lengths.end());
     out << "\n| " << name << " |";
     for (std::int64_t length : entry.lengths) {
