@@ -292,6 +292,27 @@ TEST(KvoCac, CopiesBetweenOverlappingStorage) {
   expectState(automatic, 16, 16, 16);
 }
 
+// A source in the buffer that reaches past the message length: growing keeps
+// only the message, so the bytes behind it are written from a copy.
+TEST(KvoCac, WriteOfBufferBytesBehindTheMessageThatMustGrow) {
+  KvoCac buffer = withText("abcdWXYZwxyz");
+  ASSERT_TRUE(buffer.setMessageLength(4));
+  ASSERT_TRUE(buffer.write(12, buffer.bufferPointer()));
+  EXPECT_EQ(messageText(buffer), "abcdabcdWXYZwxyz");
+  expectState(buffer, 24, 16, 16);
+
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  KvoCac failing = withText("abcdWXYZwxyz");
+  ASSERT_TRUE(failing.setMessageLength(4));
+  {
+    kvoi_test::FailingAllocation fail(1);
+    EXPECT_FALSE(failing.write(12, failing.bufferPointer()));
+  }
+  expectCodes(failing, KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+  expectState(failing, 12, 4, 4);
+  EXPECT_EQ(messageText(failing), "abcd");
+}
+
 TEST(KvoCac, GrowthBeyond32BitsIsRefusedNotWrapped) {
   KvoCac buffer = withText("abc");
   EXPECT_FALSE(buffer.moreBytes(0xFFFFFFFFu));

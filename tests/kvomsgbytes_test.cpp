@@ -314,6 +314,27 @@ TEST(KvoMsgBytes, AdoptingOnlyADescriptorLeavesNoData) {
   EXPECT_EQ(kvoi_test::text(message.userId()), "operator");
 }
 
+// Bytes kept in the automatic buffer of the very message that adopts them:
+// adopting would free them, so they are moved into place instead.
+TEST(KvoMsgBytes, AdoptingBytesFromTheMessagesOwnBufferMovesThem) {
+  KvoMsg source;
+  KvoStr text("carried along");
+  ASSERT_TRUE(source.writeItem(text));
+  KvoMsgBytes bytes;
+  ASSERT_TRUE(bytes.write(source));
+
+  KvoMsg message;
+  ASSERT_TRUE(message.write(bytes.length(), bytes.bytes()));
+  ASSERT_TRUE(bytes.adopt(message.bufferPointer(), message.messageLength(), message));
+  EXPECT_TRUE(message.automaticBuffer());
+  EXPECT_EQ(descriptorOf(message), descriptorOf(source));
+  EXPECT_EQ(messageBytes(message), "carried along");
+  EXPECT_EQ(message.dataOffset(), 0u);
+  KvoStr read;
+  ASSERT_TRUE(message.readItem(read));
+  EXPECT_TRUE(read == "carried along");
+}
+
 TEST(KvoMsgBytes, WritesIntoACallersBufferOrSaysHowMuchItNeeds) {
   KvoMsg message;
   KvoStr text("hello");

@@ -167,6 +167,11 @@ bool KvoCac::write(const unsigned int length, const char* source) {
     const bool inside = source != nullptr && buffer_ != nullptr &&
                         std::less_equal<const char*>()(buffer_, source) &&
                         std::less<const char*>()(source, buffer_ + bufferLength_);
+    if (inside && automatic_ &&
+        static_cast<std::uint64_t>(source - buffer_) + length > messageLength_) {
+      // Growing keeps the message, not the buffer's bytes behind it.
+      return writeAside(length, source);
+    }
     if (!moreBytes(length)) {
       return false;
     }
@@ -192,6 +197,18 @@ bool KvoCac::write(const unsigned int length, const char* source) {
     messageLength_ = dataOffset_;
   }
   return true;
+}
+
+bool KvoCac::writeAside(const unsigned int length, const char* source) {
+  char* const copy = new (std::nothrow) char[length];
+  if (copy == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  std::memcpy(copy, source, length);
+  const bool written = write(length, copy);
+  delete[] copy;
+  return written;
 }
 
 bool KvoCac::resizeBuffer(const unsigned int length) {

@@ -100,6 +100,10 @@ private:
   /// application buffer without the room and 2071 for a total beyond 32 bits
   /// or refused storage, leaving buffer, lengths and offset as they were.
   bool makeRoomInFront(const unsigned int length);
+  /// write() of a source inside this automatic buffer that reaches past the
+  /// message length, whose bytes growing would not keep: written from a copy
+  /// of its own (2071 when there is no storage for it).
+  bool writeAside(const unsigned int length, const char* source);
   void freeAutomaticBuffer();
 
   char* buffer_ = nullptr;

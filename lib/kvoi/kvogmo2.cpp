@@ -43,7 +43,7 @@ KvoGmo3& KvoGmo3::operator=(const KvoGmo3& other) {
 }
 
 void KvoGmo3::allocateRecord() {
-  record_ = new (std::nothrow)::KVGMO[1];
+  record_ = new (std::nothrow)::KVGMO[1]();
   if (!hasRecord()) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
@@ -150,6 +151,14 @@ bool KvoMsgBytes::read(const char* bytes, const unsigned length, KvoMsg& message
 bool KvoMsgBytes::adopt(const char* bytes, const unsigned length, KvoMsg& message) {
   if (!checkBytes(bytes, length)) {
     return false;
+  }
+  // Adopting bytes that lie in the message's own automatic buffer would free
+  // them; they are moved into place instead, which needs no storage.
+  const char* const storage = message.bufferPointer();
+  if (message.automaticBuffer() && storage != nullptr &&
+      std::less_equal<const char*>()(storage, bytes) &&
+      std::less<const char*>()(bytes, storage + message.bufferLength())) {
+    return read(bytes, length, message);
   }
   std::memmove(message.KVMD(), bytes, KVMD_LENGTH);
   // Not null and the length its own: useFullBuffer cannot fail.

@@ -73,8 +73,11 @@ public:
   /// application buffer (KvoCac::useFullBuffer), without a copy: the bytes
   /// must outlive the message's use of them, and be writable if items are
   /// written into the message. Only the descriptor is copied. With exactly 364
-  /// bytes there are no data to adopt: the message is left with an empty
-  /// automatic buffer.
+  /// bytes there are no data to adopt: the message length becomes 0, an
+  /// automatic buffer is kept and an application buffer given up for an empty
+  /// automatic one. Bytes that lie in the message's own automatic buffer are
+  /// moved into place in it, as read() does, since adopting them would free
+  /// them.
   bool adopt(const char* bytes, const unsigned length, KvoMsg& message);
 
 private:

@@ -186,8 +186,8 @@ public:
   ///@}
 
 private:
-  /// The record getters' reader of fixed-width fields (internal/fields.hpp),
-  /// which builds a field's text in one pass.
+  /// The record getters' reader of fixed-width fields, which builds a field's
+  /// text in one pass.
   friend class kvoi_internal::FieldReader;
 
   /// Storage of exactly size bytes, uninitialised. On failure (also for a size
