@@ -7,23 +7,17 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 set(build ${WORK_DIR}/build)
 
-function(run)
-  execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGV}")
-    message(FATAL_ERROR "failed (${result}): ${shown}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../consumer/consumers.cmake)
 
 set(unfindable)
 foreach(package GTest CLI11 benchmark)
   list(APPEND unfindable -DCMAKE_DISABLE_FIND_PACKAGE_${package}=ON)
 endforeach()
-run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${build} -G ${GENERATOR}
+kvoi_run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${build} -G ${GENERATOR}
     -DKVOI_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Debug
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF ${unfindable})
-run(${CMAKE_COMMAND} --build ${build})
-run(${build}/consumer)
+kvoi_run(${CMAKE_COMMAND} --build ${build})
+kvoi_run(${build}/consumer)
 
 file(READ ${build}/compile_commands.json commands)
 if(commands MATCHES "-Werror")
@@ -34,7 +28,7 @@ if(NOT commands MATCHES "kvoerr\\.cpp")
 endif()
 
 # Installing the host installs nothing of kvoi's.
-run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
+kvoi_run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
 file(GLOB_RECURSE installed ${WORK_DIR}/prefix/*)
 if(installed)
   message(FATAL_ERROR "kvoi as a subproject installed: ${installed}")
