@@ -157,18 +157,8 @@ void printCheckJson(const std::string& path, const CheckResult& result, std::ost
     json.beginArray();
     for (const CheckedItem& item : result.items) {
       json.beginObject();
-      json.key("class");
-      if (item.kind != nullptr) {
-        json.string(item.kind->className());
-      } else {
-        json.null();
-      }
-      json.key("format");
-      json.string(item.format);
-      json.key("offset");
-      json.integer(item.offset);
-      json.key("length");
-      json.integer(item.length);
+      writeItemClassJson(json, item.kind);
+      writeItemPlaceJson(json, item.format, item.offset, item.length);
       json.endObject();
     }
     json.endArray();
@@ -185,23 +175,33 @@ void printCheckJson(const std::string& path, const CheckResult& result, std::ost
   out << "\n";
 }
 
-// The files to check: each path, with a directory standing for the files in
-// it, in name order.
-std::vector<std::string> filesToCheck(const std::vector<std::string>& paths) {
-  std::vector<std::string> files;
+std::vector<CheckTarget> filesToCheck(const std::vector<std::string>& paths) {
+  std::vector<CheckTarget> files;
   for (const std::string& path : paths) {
     std::error_code error;
-    if (path != "-" && std::filesystem::is_directory(path, error)) {
-      std::vector<std::string> inside;
-      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-        if (!entry.is_directory(error)) {
-          inside.push_back(entry.path().string());
-        }
+    if (path == "-" || !std::filesystem::is_directory(path, error)) {
+      files.push_back({path, ""});
+      continue;
+    }
+    std::vector<std::string> inside;
+    namespace fs = std::filesystem;
+    for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      // An entry whose kind cannot be told is checked, and then says why.
+      std::error_code kindError;
+      if (!entry->is_directory(kindError)) {
+        inside.push_back(entry->path().string());
       }
-      std::sort(inside.begin(), inside.end());
-      files.insert(files.end(), inside.begin(), inside.end());
-    } else {
-      files.push_back(path);
+    }
+    if (error) {
+      // What was listed before the failure is not checked: the folder as a
+      // whole is unreadable.
+      files.push_back({path, path + ": " + error.message()});
+      continue;
+    }
+    std::sort(inside.begin(), inside.end());
+    for (std::string& file : inside) {
+      files.push_back({std::move(file), ""});
     }
   }
   return files;

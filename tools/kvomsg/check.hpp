@@ -59,9 +59,18 @@ void printCheckLine(const std::string& path, const CheckResult& result, std::ost
 // The same as one JSON object on one line.
 void printCheckJson(const std::string& path, const CheckResult& result, std::ostream& out);
 
-// The files to check: each path, with a folder standing for the files in it,
-// in name order.
-std::vector<std::string> filesToCheck(const std::vector<std::string>& paths);
+// A file to check, or a folder whose files could not be listed.
+struct CheckTarget {
+  std::string path;
+  // Why the folder could not be listed ("saved: Permission denied"); empty
+  // for a file.
+  std::string listingProblem;
+};
+
+// The files to check: each path, with a folder standing for the files in it
+// (not those of folders inside it), in name order; a folder that cannot be
+// opened or listed to its end stands for itself, with the reason.
+std::vector<CheckTarget> filesToCheck(const std::vector<std::string>& paths);
 
 } // namespace kvomsg_tool
 

@@ -411,7 +411,8 @@ int runCommandLine(int argc, char** argv) {
   check->add_flag("--json", checkJson, "One JSON object per line instead of text");
   check->footer("One line per file, then a summary. Exits with 0 when every file reads to its\n"
                 "end, 1 when one is damaged (an item cannot be read, bytes follow the\n"
-                "application data, or it is no message), 3 when one cannot be read at all.");
+                "application data, or it is no message), 3 when one cannot be read at all\n"
+                "(a folder that cannot be listed included) or there is no file to check.");
 
   std::string demoPath;
   CLI::App* demo =

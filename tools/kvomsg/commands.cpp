@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <iostream>
+#include <new>
+#include <system_error>
 
 #include <kvoi/kvomsgbytes.hpp>
 
@@ -115,6 +117,19 @@ int itemFailure(const KvoErr& codes) {
   return codes.reasonCode() == KVRC_OUT_OF_STORAGE ? kToolFailed : kItemFailed;
 }
 
+// Reads the message in the file's bytes in place: only to be read, and only
+// while the file is open. Prints what went wrong and gives the exit status,
+// or kSuccess.
+int adoptFile(const char* command, const std::string& path, const InputFile& file,
+              Message& message) {
+  std::string why;
+  if (adoptMessage(file.data(), file.size(), message, why)) {
+    return kSuccess;
+  }
+  std::cerr << "kvomsg " << command << ": " << displayName(path) << ": " << why << "\n";
+  return itemFailure(message);
+}
+
 void printReadFailure(const char* command, const std::string& path, std::size_t number,
                       const ReadFailure& failure) {
   std::cerr << "kvomsg " << command << ": " << displayName(path) << ": item " << number << " ("
@@ -166,10 +181,9 @@ int showFile(const char* command, const std::string& path, bool json) {
     return opened;
   }
   Message message;
-  std::string why;
-  if (!adoptMessage(file.data(), file.size(), message, why)) {
-    std::cerr << "kvomsg " << command << ": " << displayName(path) << ": " << why << "\n";
-    return itemFailure(message);
+  const int adopted = adoptFile(command, path, file, message);
+  if (adopted != kSuccess) {
+    return adopted;
   }
   // Each part is printed as it is read, and the failure, if any, after them.
   FailureNote failure;
@@ -221,10 +235,9 @@ int unwrapCommand(const std::string& path, const std::string& outputPath, bool a
     return status;
   }
   Message message;
-  std::string why;
-  if (!adoptMessage(file.data(), file.size(), message, why)) {
-    std::cerr << "kvomsg unwrap: " << displayName(path) << ": " << why << "\n";
-    return itemFailure(message);
+  status = adoptFile("unwrap", path, file, message);
+  if (status != kSuccess) {
+    return status;
   }
   const UnwrapResult result = unwrapMessage(message, all);
   if (result.failed) {
@@ -241,6 +254,7 @@ int unwrapCommand(const std::string& path, const std::string& outputPath, bool a
     return status;
   }
   const unsigned dataLength = message.messageLength() - result.dataOffset;
+  std::string why;
   if (!output.write(&result.descriptor, kDescriptorLength, why) ||
       (dataLength > 0 &&
        !output.write(message.bufferPointer() + result.dataOffset, dataLength, why)) ||
@@ -254,9 +268,9 @@ int unwrapCommand(const std::string& path, const std::string& outputPath, bool a
   const std::unique_ptr<UnwrapPrinter> printer =
       json ? makeUnwrapJsonPrinter(out) : makeUnwrapTextPrinter(out);
   Message again;
-  if (!adoptMessage(file.data(), file.size(), again, why)) {
-    std::cerr << "kvomsg unwrap: " << displayName(path) << ": " << why << "\n";
-    return itemFailure(again);
+  status = adoptFile("unwrap", path, file, again);
+  if (status != kSuccess) {
+    return status;
   }
   const UnwrapResult printed =
       unwrapMessage(again, all, [&printer](std::size_t number, const ShownItem& header) {
@@ -276,8 +290,16 @@ int checkCommand(const std::vector<std::string>& paths, bool json) {
   std::size_t damaged = 0;
   std::size_t unreadable = 0;
   bool outOfStorage = false;
-  for (const std::string& path : filesToCheck(paths)) {
-    const CheckResult result = checkMessageFile(path);
+  const std::vector<CheckTarget> targets = filesToCheck(paths);
+  for (const CheckTarget& target : targets) {
+    const std::string& path = target.path;
+    CheckResult result;
+    if (target.listingProblem.empty()) {
+      result = checkMessageFile(path);
+    } else {
+      result.status = CheckResult::Status::Unreadable;
+      result.problem = target.listingProblem;
+    }
     if (json) {
       printCheckJson(path, result, std::cout);
     } else {
@@ -315,6 +337,12 @@ int checkCommand(const std::vector<std::string>& paths, bool json) {
               << damaged << " damaged, " << unreadable << " could not be read\n";
   }
   std::cout.flush();
+  if (files == 0) {
+    // Only folders were given, and they hold no files: nothing was checked,
+    // which must not pass for every file being sound.
+    std::cerr << "kvomsg check: no files to check: the folders given hold none\n";
+    return kFileError;
+  }
   if (outOfStorage) {
     return kToolFailed;
   }
@@ -322,6 +350,28 @@ int checkCommand(const std::vector<std::string>& paths, bool json) {
     return kFileError;
   }
   return damaged > 0 ? kItemFailed : kSuccess;
+}
+
+int runReportingExceptions(const std::function<int()>& command, std::ostream& out,
+                           std::ostream& err) {
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    out.flush();
+    err << "kvomsg: out of memory\n";
+    return kToolFailed;
+  } catch (const std::system_error& error) {
+    out.flush();
+    err << "kvomsg: " << error.what() << "\n";
+    return kFileError;
+  } catch (const std::exception& error) {
+    out.flush();
+    err << "kvomsg: internal error: " << error.what() << "\n";
+  } catch (...) {
+    out.flush();
+    err << "kvomsg: internal error: an unknown exception\n";
+  }
+  return kInternalError;
 }
 
 int showCommand(const std::string& path, bool json) { return showFile("show", path, json); }

@@ -5,6 +5,8 @@
 // output and returns the program's exit status.
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,16 @@ enum ExitStatus {
   // The tool itself failed: it ran out of memory, or the library could not
   // obtain storage (reason 2071).
   kToolFailed = 4,
+  // An exception that the tool does not expect ended it: a fault in the tool.
+  kInternalError = 5,
 };
+
+// Runs the command and gives its status; an exception that escapes it is
+// printed to err after out is flushed, and gives the status for its kind:
+// std::bad_alloc kToolFailed, std::system_error (a file system or other
+// system call that failed) kFileError, any other kInternalError.
+int runReportingExceptions(const std::function<int()>& command, std::ostream& out,
+                           std::ostream& err);
 
 int buildCommand(const BuildRequest& request, const std::string& outputPath);
 int showCommand(const std::string& path, bool json);

@@ -8,13 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "system_files.hpp"
+
 namespace kvomsg_tool {
 
 namespace {
-
-std::string systemReason(const std::string& path) {
-  return displayName(path) + ": " + std::strerror(errno);
-}
 
 // "x.kvm holds 5368709120 bytes, more than 4294967659"; a size of 0 stands
 // for one that is not known, of a stream cut off at the limit.
@@ -74,18 +72,18 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     file.owned = true;
     if (file.fd < 0) {
-      why = systemReason(path);
+      why = systemReason(displayName(path));
       return Result::SystemError;
     }
   }
   struct stat status;
   if (::fstat(file.fd, &status) != 0) {
-    why = systemReason(path);
+    why = systemReason(displayName(path));
     return Result::SystemError;
   }
   if (S_ISDIR(status.st_mode)) {
     errno = EISDIR;
-    why = systemReason(path);
+    why = systemReason(displayName(path));
     return Result::SystemError;
   }
   if (S_ISREG(status.st_mode)) {
@@ -94,7 +92,7 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
       why = tooLarge(path, size, maxSize);
       return Result::TooLarge;
     }
-    if (size > 0 && size <= SIZE_MAX) {
+    if (size >= kSmallestMappedFile && size <= SIZE_MAX) {
       void* mapping =
           ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.fd, 0);
       if (mapping != MAP_FAILED) {
@@ -105,6 +103,7 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
       }
       // Some file systems cannot map; read the file instead.
     }
+    copy_.reserve(static_cast<std::size_t>(size));
   }
   unsigned char block[65536];
   for (;;) {
@@ -113,7 +112,7 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
       continue;
     }
     if (got < 0) {
-      why = systemReason(path);
+      why = systemReason(displayName(path));
       release();
       return Result::SystemError;
     }

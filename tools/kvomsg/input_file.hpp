@@ -8,12 +8,17 @@
 
 namespace kvomsg_tool {
 
-// The bytes of a file that a command reads: a regular file is mapped
-// read-only where the system allows it, so that nothing is copied; standard
-// input ("-"), pipes and other files are read into memory. The bytes stay
+// The bytes of a file that a command reads: a regular file of kSmallestMappedFile
+// bytes or more is mapped read-only where the system allows it, so that
+// nothing is copied; smaller ones, standard input ("-"), pipes and other files
+// are read into memory. A mapped file that another process shortens while it
+// is read ends the process with SIGBUS; a copy is immune to that, which is why
+// the files that cost little to copy are copied. The bytes stay
 // valid, and unchanged by this object, until it is destroyed. A file larger
 // than the caller's limit is refused before any of it is read when its size
 // is known, and as soon as the limit is passed otherwise.
+constexpr std::uint64_t kSmallestMappedFile = 4u << 20;
+
 class InputFile {
 public:
   enum class Result {

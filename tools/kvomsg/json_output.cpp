@@ -40,18 +40,27 @@ void writeTextOrNull(JsonWriter& json, const char* text) {
 
 } // namespace
 
+void writeItemClassJson(JsonWriter& json, const ItemKind* kind) {
+  json.key("class");
+  writeTextOrNull(json, kind != nullptr ? kind->className() : nullptr);
+}
+
+void writeItemPlaceJson(JsonWriter& json, const std::string& format, unsigned offset,
+                        unsigned length) {
+  json.key("format");
+  json.string(format);
+  json.key("offset");
+  json.integer(offset);
+  json.key("length");
+  json.integer(length);
+}
+
 void writeItemJson(JsonWriter& json, const ShownItem& item) {
   json.beginObject();
-  json.key("class");
-  writeTextOrNull(json, item.kind != nullptr ? item.kind->className() : nullptr);
+  writeItemClassJson(json, item.kind);
   json.key("description");
   writeTextOrNull(json, item.kind != nullptr ? item.kind->description() : nullptr);
-  json.key("format");
-  json.string(item.format);
-  json.key("offset");
-  json.integer(item.offset);
-  json.key("length");
-  json.integer(item.length);
+  writeItemPlaceJson(json, item.format, item.offset, item.length);
   json.key("fields");
   writeFields(json, item.fields);
   json.endObject();

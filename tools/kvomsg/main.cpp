@@ -1,9 +1,7 @@
 // kvomsg: builds, shows and checks message files with the kvoi library.
 
 #include <csignal>
-#include <exception>
 #include <iostream>
-#include <new>
 
 #include "cli.hpp"
 #include "commands.hpp"
@@ -16,22 +14,17 @@ int main(int argc, char** argv) {
 #endif
   // The library reports through codes; only the standard library and the
   // command-line parser throw, and then the tool cannot go on.
-  try {
-    const int status = kvomsg_tool::runCommandLine(argc, argv);
-    // What was printed must have arrived: a full disk or a closed pipe
-    // behind standard output is a failed write.
-    std::cout.flush();
-    if (!std::cout) {
-      std::cerr << "kvomsg: standard output could not be written\n";
-      return status == kvomsg_tool::kSuccess ? kvomsg_tool::kFileError : status;
-    }
-    return status;
-  } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    std::cerr << "kvomsg: out of memory\n";
-  } catch (const std::exception& error) {
-    std::cout.flush();
-    std::cerr << "kvomsg: " << error.what() << "\n";
-  }
-  return kvomsg_tool::kToolFailed;
+  return kvomsg_tool::runReportingExceptions(
+      [argc, argv] {
+        const int status = kvomsg_tool::runCommandLine(argc, argv);
+        // What was printed must have arrived: a full disk or a closed pipe
+        // behind standard output is a failed write.
+        std::cout.flush();
+        if (!std::cout) {
+          std::cerr << "kvomsg: standard output could not be written\n";
+          return status == kvomsg_tool::kSuccess ? kvomsg_tool::kFileError : status;
+        }
+        return status;
+      },
+      std::cout, std::cerr);
 }

@@ -2,28 +2,16 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
-#include <random>
+
+#include <unistd.h>
 
 #include <kvoi/kvomsgbytes.hpp>
 
 #include "reasons.hpp"
+#include "system_files.hpp"
 
 namespace kvomsg_tool {
-
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string systemReason(const std::string& path) { return path + ": " + std::strerror(errno); }
-
-} // namespace
 
 bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes, std::string& why) {
   KvoMsgBytes file;
@@ -54,13 +42,22 @@ std::string readFailure(const KvoMsgBytes& file, std::size_t size) {
 
 } // namespace
 
-bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why) {
+namespace {
+
+enum class DataUse { Copy, Adopt };
+
+bool readMessageFile(const unsigned char* bytes, std::size_t size, DataUse use, KvoMsg& message,
+                     std::string& why) {
   if (std::uint64_t(size) > kLongestMessageFile) {
     why = "the message data are longer than a message can hold";
     return false;
   }
   KvoMsgBytes file;
-  if (file.read(reinterpret_cast<const char*>(bytes), static_cast<unsigned>(size), message)) {
+  const auto* characters = reinterpret_cast<const char*>(bytes);
+  const auto length = static_cast<unsigned>(size);
+  // Adopted bytes are only read, never written: the message is only read from.
+  if (use == DataUse::Adopt ? file.adopt(characters, length, message)
+                            : file.read(characters, length, message)) {
     return true;
   }
   message.takeCodes(file);
@@ -68,19 +65,14 @@ bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, 
   return false;
 }
 
+} // namespace
+
+bool loadMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why) {
+  return readMessageFile(bytes, size, DataUse::Copy, message, why);
+}
+
 bool adoptMessage(const unsigned char* bytes, std::size_t size, KvoMsg& message, std::string& why) {
-  if (std::uint64_t(size) > kLongestMessageFile) {
-    why = "the message data are longer than a message can hold";
-    return false;
-  }
-  KvoMsgBytes file;
-  // The bytes are only read, never written: the message is only read from.
-  if (file.adopt(reinterpret_cast<const char*>(bytes), static_cast<unsigned>(size), message)) {
-    return true;
-  }
-  message.takeCodes(file);
-  why = readFailure(file, size);
-  return false;
+  return readMessageFile(bytes, size, DataUse::Adopt, message, why);
 }
 
 bool createTemporaryFile(const std::string& prefix, const std::string& suffix, std::string& path,
@@ -91,23 +83,14 @@ bool createTemporaryFile(const std::string& prefix, const std::string& suffix, s
     why = "no temporary directory: " + error.message();
     return false;
   }
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
-    path = (directory / (prefix + number + suffix)).string();
-    // "x": fail rather than open a file that is already there.
-    File file(std::fopen(path.c_str(), "wbx"));
-    if (file) {
-      return true;
-    }
-    if (errno != EEXIST) {
-      why = systemReason(path);
-      return false;
-    }
+  const int fd = createUniqueFile((directory / prefix).string(), suffix, 0666, path);
+  if (fd < 0) {
+    why = errno == EEXIST ? "no unused temporary file name in " + directory.string()
+                          : systemReason(directory.string());
+    return false;
   }
-  why = "no unused temporary file name in " + directory.string();
-  return false;
+  ::close(fd);
+  return true;
 }
 
 } // namespace kvomsg_tool

@@ -32,6 +32,12 @@ void printItem(std::size_t number, const ShownItem& item, std::ostream& out);
 void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& out);
 
 class JsonWriter;
+// The key "class" of an item's object: its class name, null for data of a
+// format that no class reads.
+void writeItemClassJson(JsonWriter& json, const ItemKind* kind);
+// The keys "format", "offset" (in the data) and "length" of an item's object.
+void writeItemPlaceJson(JsonWriter& json, const std::string& format, unsigned offset,
+                        unsigned length);
 // One item as a JSON object, as show writes it in "items".
 void writeItemJson(JsonWriter& json, const ShownItem& item);
 // The failure as the JSON object of show's "error".

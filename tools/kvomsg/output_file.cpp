@@ -2,22 +2,17 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "system_files.hpp"
+
 namespace kvomsg_tool {
 
 namespace {
-
-std::string systemReason(const std::string& path) {
-  return outputName(path) + ": " + std::strerror(errno);
-}
 
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -30,6 +25,33 @@ std::string directoryOf(const std::string& path) {
 std::string baseNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that path names through any symbolic links, whether that file is
+// there or not: each link's text is read, relative to the link's directory.
+// False with errno set when a link cannot be read or they go round in a
+// loop.
+bool resolveLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0; links < 40; ++links) {
+    struct stat status;
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return true;
+    }
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), text, sizeof text);
+    if (length < 0) {
+      return false;
+    }
+    if (static_cast<std::size_t>(length) == sizeof text) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string named(text, static_cast<std::size_t>(length));
+    target = !named.empty() && named[0] == '/' ? named : directoryOf(target) + named;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 } // namespace
@@ -66,13 +88,13 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     inPlace_ = true;
     return Result::Opened;
   }
-  // A symbolic link keeps pointing at the file it names, which is replaced.
-  char resolved[PATH_MAX];
-  struct stat status;
-  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
-      ::realpath(path.c_str(), resolved) != nullptr) {
-    target_ = resolved;
+  // A symbolic link keeps pointing at the file it names, which is replaced,
+  // or written when it is not there yet.
+  if (!resolveLinks(path, target_)) {
+    why = systemReason(outputName(path));
+    return Result::SystemError;
   }
+  struct stat status;
   // The new file takes the mode of the one it replaces; a new one gets the
   // usual mode that the umask leaves.
   mode_t mode = 0666;
@@ -81,7 +103,7 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     if (!S_ISREG(status.st_mode)) {
       fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd_ < 0) {
-        why = systemReason(path);
+        why = systemReason(outputName(path));
         return Result::SystemError;
       }
       inPlace_ = true;
@@ -90,29 +112,19 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     mode = status.st_mode & 07777;
     keepMode = true;
   }
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
-    const std::string temporary =
-        directoryOf(target_) + "." + baseNameOf(target_) + "." + number + ".tmp";
-    fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ >= 0) {
-      temporaryPath_ = temporary;
-      if (keepMode && ::fchmod(fd_, mode) != 0) {
-        why = systemReason(path);
-        discard();
-        return Result::SystemError;
-      }
-      return Result::Opened;
-    }
-    if (errno != EEXIST) {
-      why = systemReason(path);
-      return Result::SystemError;
-    }
+  fd_ = createUniqueFile(directoryOf(target_) + "." + baseNameOf(target_) + ".", ".tmp", mode,
+                         temporaryPath_);
+  if (fd_ < 0) {
+    why = errno == EEXIST ? outputName(path) + ": no unused name for a temporary file beside it"
+                          : systemReason(outputName(path));
+    return Result::SystemError;
   }
-  why = outputName(path) + ": no unused name for a temporary file beside it";
-  return Result::SystemError;
+  if (keepMode && ::fchmod(fd_, mode) != 0) {
+    why = systemReason(outputName(path));
+    discard();
+    return Result::SystemError;
+  }
+  return Result::Opened;
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size, std::string& why) {
@@ -130,7 +142,7 @@ bool OutputFile::write(const void* bytes, std::size_t size, std::string& why) {
       if (written == 0) {
         errno = EIO;
       }
-      why = systemReason(path_);
+      why = systemReason(outputName(path_));
       discard();
       return false;
     }
@@ -150,7 +162,7 @@ bool OutputFile::commit(std::string& why) {
     const int fd = fd_;
     fd_ = -1;
     if (fd != STDOUT_FILENO && ::close(fd) != 0) {
-      why = systemReason(path_);
+      why = systemReason(outputName(path_));
       return false;
     }
     return true;
@@ -161,12 +173,12 @@ bool OutputFile::commit(std::string& why) {
   fd_ = -1;
   if (!synced || !closed) {
     errno = synced ? errno : failure;
-    why = systemReason(path_);
+    why = systemReason(outputName(path_));
     discard();
     return false;
   }
   if (::rename(temporaryPath_.c_str(), target_.c_str()) != 0) {
-    why = systemReason(path_);
+    why = systemReason(outputName(path_));
     discard();
     return false;
   }

@@ -12,7 +12,8 @@ namespace kvomsg_tool {
 // before commit(), removes the temporary file and leaves whatever was at the
 // target as it was. "-" is standard output, which is refused when it is a
 // terminal; targets that are not regular files (devices, pipes) are written
-// in place, and a symbolic link is followed to the file it names.
+// in place, and a symbolic link is followed to the file it names, which
+// is created when it is not there (a dangling link stays and then names it).
 class OutputFile {
 public:
   enum class Result {

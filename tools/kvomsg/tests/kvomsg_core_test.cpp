@@ -2,17 +2,28 @@
 // runs out: every allocation of the demo message's build and of its reading
 // is made to fail in turn. Each run either fails with 2071 and says so, or
 // gives exactly what a run without a failure gives: a failure never passes
-// for a value.
+// for a value. Then the exit status of what escapes a command, and how input
+// files are held.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "build.hpp"
 #include "chain.hpp"
 #include "check.hpp"
 #include "commands.hpp"
+#include "input_file.hpp"
 #include "message.hpp"
 #include "msgfile.hpp"
 #include "output.hpp"
@@ -208,6 +219,77 @@ TEST(KvomsgStorage, UnwrapReportsOutOfStorageOrTakesTheSameHeadersOff) {
     }
   }
   EXPECT_GT(failures, 0);
+}
+
+// The exit status and message for what escapes a command: only a failed
+// allocation is out of memory.
+TEST(KvomsgExceptions, EachKindGivesItsStatusAndMessage) {
+  struct Case {
+    const char* name;
+    std::function<int()> command;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"returned", [] { return kItemFailed; }, kItemFailed, ""},
+      {"bad_alloc", []() -> int { throw std::bad_alloc(); }, kToolFailed,
+       "kvomsg: out of memory\n"},
+      {"filesystem_error",
+       []() -> int {
+         throw std::filesystem::filesystem_error(
+             "directory iterator cannot advance", "saved",
+             std::make_error_code(std::errc::permission_denied));
+       },
+       kFileError, "kvomsg: filesystem error: directory iterator cannot advance: "},
+      {"system_error",
+       []() -> int {
+         throw std::system_error(std::make_error_code(std::errc::no_such_device), "random_device");
+       },
+       kFileError, "kvomsg: random_device: "},
+      {"logic_error", []() -> int { throw std::logic_error("a broken promise"); }, kInternalError,
+       "kvomsg: internal error: a broken promise\n"},
+      {"not an exception", []() -> int { throw 7; }, kInternalError,
+       "kvomsg: internal error: an unknown exception\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    out << "printed before";
+    EXPECT_EQ(runReportingExceptions(c.command, out, err), c.status) << c.name;
+    EXPECT_EQ(err.str().compare(0, std::strlen(c.message), c.message), 0)
+        << c.name << ": " << err.str();
+    EXPECT_EQ(out.str(), "printed before") << c.name;
+  }
+}
+
+// A small file is copied when it is opened, so that another process that
+// shortens it while it is read cannot take the bytes away (a mapping would
+// end the process with SIGBUS); a large one is mapped.
+TEST(KvomsgInputFile, SmallFilesAreCopiedAndLargeOnesMapped) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kvomsg-input-" + std::to_string(::getpid())))
+          .string();
+  const std::vector<unsigned char> bytes = demoBytes();
+  {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  InputFile small;
+  std::string why;
+  ASSERT_EQ(small.open(path, kLongestMessageFile, why), InputFile::Result::Opened) << why;
+  EXPECT_FALSE(small.mapped());
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  ASSERT_EQ(small.size(), bytes.size());
+  EXPECT_EQ(std::vector<unsigned char>(small.data(), small.data() + small.size()), bytes);
+  EXPECT_EQ(checkMessageBytes(small.data(), small.size()).status, CheckResult::Status::Ok);
+
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kSmallestMappedFile)), 0);
+  InputFile large;
+  ASSERT_EQ(large.open(path, kLongestMessageFile, why), InputFile::Result::Opened) << why;
+  EXPECT_TRUE(large.mapped());
+  EXPECT_EQ(large.size(), kSmallestMappedFile);
+  std::filesystem::remove(path);
 }
 
 } // namespace

@@ -41,3 +41,25 @@ string(JSON shown GET "${json}" items 0 fields text)
 if(NOT IS_SYMLINK "${WORK_DIR}/link.kvm" OR NOT shown STREQUAL "through the link")
   message(FATAL_ERROR "the link was replaced, or old.kvm not written through it")
 endif()
+
+# A dangling link stays too, and the file it names is created: its name is
+# read relative to the link's folder, through a chain of links.
+file(MAKE_DIRECTORY "${WORK_DIR}/links")
+file(CREATE_LINK next.kvm "${WORK_DIR}/links/dangling.kvm" SYMBOLIC)
+file(CREATE_LINK named.kvm "${WORK_DIR}/links/next.kvm" SYMBOLIC)
+kvomsg(0 ARGS build -o links/dangling.kvm --text "at the end of the links")
+kvomsg(0 OUT json ARGS show --json links/named.kvm)
+string(JSON shown GET "${json}" items 0 fields text)
+if(NOT IS_SYMLINK "${WORK_DIR}/links/dangling.kvm" OR NOT IS_SYMLINK "${WORK_DIR}/links/next.kvm"
+   OR NOT shown STREQUAL "at the end of the links")
+  message(FATAL_ERROR "a dangling link was replaced, or the file it names not written")
+endif()
+file(GLOB left "${WORK_DIR}/links/.*.tmp")
+if(left)
+  message(FATAL_ERROR "writing through a dangling link left a temporary file: ${left}")
+endif()
+# Links that go round in a loop name no file.
+file(CREATE_LINK loop-b.kvm "${WORK_DIR}/links/loop-a.kvm" SYMBOLIC)
+file(CREATE_LINK loop-a.kvm "${WORK_DIR}/links/loop-b.kvm" SYMBOLIC)
+kvomsg(3 ERR_MATCHES "^kvomsg build: links/loop-a.kvm: Too many levels of symbolic links\n$"
+  ARGS build -o links/loop-a.kvm --text x)
