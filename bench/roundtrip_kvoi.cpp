@@ -67,22 +67,10 @@ struct Bytes {
   unsigned length = 0;
 };
 
-// Out, the application's path: the message's bytes are built where they
-// will be sent from. The data is written into a buffer of the application's
-// with room in front for the descriptor and, behind that, for the header;
-// the header goes in front of the data within that buffer; writing the
-// message's bytes into the buffer then adds the descriptor alone.
+// Gives the message the routed message's descriptor fields, writes its data
+// and puts the dead-letter header in front of it: the same on either path.
 template <class Steps>
-bool send(const RoutedMessage& routed, KvoBin& data, Bytes& bytes, Steps& steps) {
-  const unsigned size = KVMD_LENGTH + sizeof(KVDLH) + data.dataLength();
-  bytes.storage.reset(new (std::nothrow) char[size]);
-  if (!bytes.storage) {
-    return false;
-  }
-  KvoMsg message;
-  if (!message.useEmptyBuffer(bytes.storage.get() + KVMD_LENGTH, size - KVMD_LENGTH)) {
-    return false;
-  }
+bool compose(const RoutedMessage& routed, KvoBin& data, KvoMsg& message, Steps& steps) {
   message.setMessageId(routed.messageId);
   message.setCorrelationId(routed.correlationId);
   message.setReplyToQueueName(routed.replyToQueueName);
@@ -102,6 +90,28 @@ bool send(const RoutedMessage& routed, KvoBin& data, Bytes& bytes, Steps& steps)
     return false;
   }
   steps.mark("out: dead-letter header");
+  return true;
+}
+
+// Out, the application's path: the message's bytes are built where they
+// will be sent from. The data is written into a buffer of the application's
+// with room in front for the descriptor and, behind that, for the header;
+// the header goes in front of the data within that buffer; writing the
+// message's bytes into the buffer then adds the descriptor alone.
+template <class Steps>
+bool send(const RoutedMessage& routed, KvoBin& data, Bytes& bytes, Steps& steps) {
+  const unsigned size = KVMD_LENGTH + sizeof(KVDLH) + data.dataLength();
+  bytes.storage.reset(new (std::nothrow) char[size]);
+  if (!bytes.storage) {
+    return false;
+  }
+  KvoMsg message;
+  if (!message.useEmptyBuffer(bytes.storage.get() + KVMD_LENGTH, size - KVMD_LENGTH)) {
+    return false;
+  }
+  if (!compose(routed, data, message, steps)) {
+    return false;
+  }
   KvoMsgBytes writer;
   if (!writer.write(message, bytes.storage.get(), size, bytes.length)) {
     return false;
@@ -148,25 +158,9 @@ bool receive(const Bytes& bytes, std::optional<Received>& received, Steps& steps
 template <class Steps>
 bool sendCopying(const RoutedMessage& routed, KvoBin& data, Bytes& bytes, Steps& steps) {
   KvoMsg message;
-  message.setMessageId(routed.messageId);
-  message.setCorrelationId(routed.correlationId);
-  message.setReplyToQueueName(routed.replyToQueueName);
-  message.setUserId(routed.userId);
-  steps.mark("out: message and its descriptor fields");
-  if (!message.writeItem(data)) {
+  if (!compose(routed, data, message, steps)) {
     return false;
   }
-  steps.mark("out: data");
-  KvoDlh header;
-  header.setDestinationQueueName(routed.destinationQueueName);
-  header.setDestinationQueueManagerName(routed.destinationQueueManagerName);
-  header.setPutApplicationName(routed.putApplicationName);
-  header.setPutDate(routed.putDate);
-  header.setPutTime(routed.putTime);
-  if (!message.writeItem(header)) {
-    return false;
-  }
-  steps.mark("out: dead-letter header");
   if (!bytes.own.write(message)) {
     return false;
   }
@@ -199,20 +193,16 @@ const Path kApplicationPath = {send<NoSteps>, receive<NoSteps>, send<CountedStep
 const Path kCopyingPath = {sendCopying<NoSteps>, receiveCopying<NoSteps>,
                            sendCopying<CountedSteps>, receiveCopying<CountedSteps>};
 
-bool sameText(const KvoStr& text, const char* expected) {
-  return std::strcmp(static_cast<const char*>(text) == nullptr ? "" : text, expected) == 0;
-}
-
 bool arrived(const RoutedMessage& routed, const Received& received) {
   const std::vector<char>& data = routed.data;
   return received.messageId == KvoBin(routed.messageId, sizeof routed.messageId) &&
          received.correlationId == KvoBin(routed.correlationId, sizeof routed.correlationId) &&
-         sameText(received.replyToQueueName, routed.replyToQueueName) &&
-         sameText(received.userId, routed.userId) &&
-         sameText(received.destinationQueueName, routed.destinationQueueName) &&
-         sameText(received.destinationQueueManagerName, routed.destinationQueueManagerName) &&
-         sameText(received.putApplicationName, routed.putApplicationName) &&
-         sameText(received.putDate, routed.putDate) && sameText(received.putTime, routed.putTime) &&
+         received.replyToQueueName == routed.replyToQueueName &&
+         received.userId == routed.userId &&
+         received.destinationQueueName == routed.destinationQueueName &&
+         received.destinationQueueManagerName == routed.destinationQueueManagerName &&
+         received.putApplicationName == routed.putApplicationName &&
+         received.putDate == routed.putDate && received.putTime == routed.putTime &&
          received.data.dataLength() == data.size() &&
          (data.empty() || std::memcmp(received.data.dataPointer(), data.data(), data.size()) == 0);
 }
