@@ -60,7 +60,7 @@ if(KVOI_SHARED)
 endif()
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: kvomsg tool
-kvomsg builds, shows and checks message files (a message descriptor
+kvomsg builds, shows, unwraps, wraps and checks message files (a message descriptor
 followed by the message data) with the kvoi library.")
 
 include(CPack)

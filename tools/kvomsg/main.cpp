@@ -1,4 +1,4 @@
-// kvomsg: builds, shows and checks message files with the kvoi library.
+// kvomsg: builds, shows, unwraps, wraps and checks message files with the kvoi library.
 
 #include <csignal>
 #include <iostream>
