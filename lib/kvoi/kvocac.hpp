@@ -26,12 +26,18 @@ public:
   KvoCac() = default;
   /// The copy owns a buffer exactly as long as the source's message length.
   KvoCac(const KvoCac& other);
+  /// Takes over the other's buffer (its own or the application's), lengths,
+  /// data offset and codes without copying a byte; the other is left empty:
+  /// automatic, no buffer.
+  KvoCac(KvoCac&& other) noexcept;
   ~KvoCac() override;
   /// Copies codes, message data and data offset. A target whose application
   /// buffer is too small keeps what fits and gets the warning 6115; one whose
   /// automatic buffer cannot grow keeps its own message and gets 2071. The two
   /// buffers may overlap (application buffers in the same storage).
   KvoCac& operator=(const KvoCac& other);
+  /// Frees this object's automatic buffer, then as the move constructor.
+  KvoCac& operator=(KvoCac&& other) noexcept;
 
   /// Sets the message length, and so the data offset, to 0; the buffer stays.
   bool clearMessage();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
@@ -22,6 +23,17 @@ KvoMsgBytes::KvoMsgBytes(const KvoMsgBytes& other) : KvoErr(other), bytes_(other
     bytes_.clearMessage();
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
   }
+}
+
+KvoMsgBytes::KvoMsgBytes(KvoMsgBytes&& other) noexcept
+    : KvoErr(other), bytes_(std::move(other.bytes_)) {}
+
+KvoMsgBytes& KvoMsgBytes::operator=(KvoMsgBytes&& other) noexcept {
+  if (this != &other) {
+    KvoErr::operator=(other);
+    bytes_ = std::move(other.bytes_);
+  }
+  return *this;
 }
 
 KvoMsgBytes& KvoMsgBytes::operator=(const KvoMsgBytes& other) {

@@ -40,6 +40,11 @@ public:
   KvoMsgBytes(const KvoMsgBytes& other);
   KvoMsgBytes& operator=(const KvoMsgBytes& other);
   ///@}
+  ///@{
+  /// Takes over the other's bytes and codes; the other is left without bytes.
+  KvoMsgBytes(KvoMsgBytes&& other) noexcept;
+  KvoMsgBytes& operator=(KvoMsgBytes&& other) noexcept;
+  ///@}
 
   /// Makes this object's bytes those of the message. On failure (2071, or a
   /// descriptor that is not written) it holds no bytes.

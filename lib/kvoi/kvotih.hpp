@@ -134,6 +134,14 @@ public:
   ~KvoTih() override;
   KvoTih& operator=(const KvoTih& other);
   ///@}
+  ///@{
+  /// Takes over the other's record and codes (the target's record is freed);
+  /// the other is left without a record, its codes as they were: getters give
+  /// empty values, and every other operation fails with 2071 until it is
+  /// assigned from a header with a record.
+  KvoTih(KvoTih&& other) noexcept;
+  KvoTih& operator=(KvoTih&& other) noexcept;
+  ///@}
 
   KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
   KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
