@@ -716,6 +716,18 @@ void messageBytes(SweepRun& run) {
       EXPECT_EQ(kvoi_test::text(*chain.itemAs<KvoStr>()), "order 4711");
     }
   }
+
+  // Bytes written again as the data of a message that lies in them: they
+  // grow into storage of their own, which frees the storage the message used.
+  KvoMsg aliased;
+  ASSERT_TRUE(aliased.useFullBuffer(saved.bytes(), saved.length()));
+  const unsigned length = saved.length();
+  run.step("KvoMsgBytes::write of its own bytes", KVCC_FAILED, [&] {
+    return outcome(saved.write(aliased), saved);
+  });
+  if (run.clean()) {
+    EXPECT_EQ(saved.length(), KVMD_LENGTH + length);
+  }
 }
 
 // Moves of every class that owns storage, in whatever state a failure left
