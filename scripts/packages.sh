@@ -38,6 +38,15 @@ kvoi_ensure_test_packages() {
   kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
 }
 
+# abidw and abidiff for the ABI check of the release build (tests/abi).
+kvoi_ensure_abi_packages() {
+  local missing
+  missing=$(kvoi_missing_commands abidw=abigail-tools)
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
+}
+
 kvoi_have_fuzzer() {
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
     clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1
