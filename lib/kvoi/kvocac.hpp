@@ -23,9 +23,11 @@ class BufferAccess;
 /// A failure sets the codes and leaves buffer, lengths and offset as they were.
 class KVOI_EXPORT KvoCac : public virtual KvoErr {
 public:
+  /// No buffer: every length and the data offset 0, codes 0.
   KvoCac() = default;
   /// The copy owns a buffer exactly as long as the source's message length.
   KvoCac(const KvoCac& other);
+  /// Frees an automatic buffer; the application's buffer is left to it.
   ~KvoCac() override;
   /// Copies codes, message data and data offset. A target whose application
   /// buffer is too small keeps what fits and gets the warning 6115; one whose

@@ -62,6 +62,7 @@ static_assert(offsetof(KVDLH, putApplicationType) == 124 &&
 /// leaves the warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoDlh : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoDlh();
   ///@{
   /// Codes, record and header flags equal the source's.

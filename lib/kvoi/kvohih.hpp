@@ -68,6 +68,7 @@ static_assert(offsetof(KVHIH, transactionInstanceId) == 64 &&
 /// leaves the warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoHih : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoHih();
   ///@{
   /// Codes and record equal the source's.

@@ -102,6 +102,7 @@ static_assert(offsetof(KVRMH, tailValue1) == 96 && offsetof(KVRMH, tailValue2) =
 /// not in the header.
 class KVOI_EXPORT KvoRfh : public KvoHdr {
 public:
+  /// A new header, as described above, with empty texts.
   KvoRfh();
   ///@{
   /// Codes, fixed part and texts equal the source's.

@@ -127,6 +127,7 @@ static_assert(offsetof(KVTIH, cursorPosition) == 164 &&
 /// library-wide pair, not in the header.
 class KVOI_EXPORT KvoTih : public KvoHdr {
 public:
+  /// A new header of version 2, as described above, or none and 2071.
   KvoTih();
   ///@{
   /// Codes and record equal the source's, in a record of the copy's own.

@@ -55,6 +55,7 @@ static_assert(offsetof(KVWIH, serviceName) == 32 && offsetof(KVWIH, serviceStep)
 /// warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoWih : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoWih();
   ///@{
   /// Codes and record equal the source's, reserved bytes included.
