@@ -280,7 +280,7 @@ bool KvoAmqpConnection::commit() { return finishUnitOfWork(true); }
 bool KvoAmqpConnection::backout() { return finishUnitOfWork(false); }
 
 bool KvoAmqpConnection::finishUnitOfWork(bool commit) {
-  if (!configured_) {
+  if (!configured_ || refused_) {
     setCodes(KVCC_FAILED, KVRC_AMQP_NOT_CONNECTED);
     return false;
   }
