@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/broker.hpp"
+#include "support/broker_script.hpp"
 
 namespace {
 
@@ -26,27 +27,27 @@ using Clock = std::chrono::steady_clock;
 class AmqpErrorsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    broker_ = kvoi_amqp_test::sharedBroker();
+    broker_ = kvoi_test::sharedBroker();
     if (broker_ == nullptr) {
       GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
     }
-    name_ = kvoi_amqp_test::uniqueQueueName("errors");
+    name_ = kvoi_test::uniqueQueueName("errors");
     std::string why;
-    ASSERT_TRUE(kvoi_amqp_test::declareQueue(*broker_, name_, why)) << why;
+    ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why)) << why;
   }
   void TearDown() override {
     if (broker_ != nullptr) {
       std::string why;
-      (void)kvoi_amqp_test::deleteQueue(*broker_, name_, why);
+      (void)kvoi_test::deleteQueue(*broker_, name_, why);
     }
   }
   bool connect(KvoAmqpConnection& connection, KvoChl channel) {
-    return connection.connect(channel, kvoi_amqp_test::optionsFor(*broker_));
+    return connection.connect(channel, kvoi_test::optionsFor(*broker_));
   }
   bool connect(KvoAmqpConnection& connection) {
-    return connect(connection, kvoi_amqp_test::channelFor(*broker_));
+    return connect(connection, kvoi_test::channelFor(*broker_));
   }
-  long depth() const { return kvoi_amqp_test::queueDepth(*broker_, name_); }
+  long depth() const { return kvoi_test::queueDepth(*broker_, name_); }
   static KvoMsg textMessage(const char* text) {
     KvoMsg message;
     KvoStr item(text);
@@ -58,18 +59,18 @@ protected:
     std::string output;
     const std::string command = "cat '" + broker_->dir + "'/node1/log/*@*.log 2>/dev/null" +
                                 " | grep -c 'client-provided name: " + name + "$'";
-    (void)kvoi_amqp_test::runCommand(command, output);
+    (void)kvoi_test::runCommand(command, output);
     return std::atol(output.c_str());
   }
 
-  const kvoi_amqp_test::Broker* broker_ = nullptr;
+  const kvoi_test::Broker* broker_ = nullptr;
   std::string name_;
 };
 
 TEST_F(AmqpErrorsTest, WrongPasswordIsRefusedOnceWithItsCode) {
   // Channel names hold 20 characters.
   const std::string name = "kvoi-pw-" + std::to_string(::getpid());
-  KvoChl channel = kvoi_amqp_test::channelFor(*broker_);
+  KvoChl channel = kvoi_test::channelFor(*broker_);
   // Three addresses, all of the same broker: a refusal is not retried on the others.
   const std::string three = broker_->connection + "," + broker_->connection + "," +
                             broker_->connection;
@@ -101,7 +102,7 @@ TEST_F(AmqpErrorsTest, ConnectionNamesThatAreNoAddressListAreRefusedBeforeAnyCal
   for (const char* bad : {"host(", "host()", "host(0)", "host(65536)", "host(12x)", "a b(5672)",
                           ",", "host(5672),", "(5672)", "host(5672)junk"}) {
     SCOPED_TRACE(bad);
-    KvoChl channel = kvoi_amqp_test::channelFor(*broker_);
+    KvoChl channel = kvoi_test::channelFor(*broker_);
     ASSERT_TRUE(channel.setConnectionName(bad));
     KvoAmqpConnection connection;
     EXPECT_FALSE(connect(connection, channel));
@@ -110,7 +111,7 @@ TEST_F(AmqpErrorsTest, ConnectionNamesThatAreNoAddressListAreRefusedBeforeAnyCal
 }
 
 TEST_F(AmqpErrorsTest, UnreachableAddressesFailAndFailoverGoesPastThem) {
-  KvoChl channel = kvoi_amqp_test::channelFor(*broker_);
+  KvoChl channel = kvoi_test::channelFor(*broker_);
   ASSERT_TRUE(channel.setConnectionName("127.0.0.1(1), 127.0.0.1(2)"));
   KvoAmqpConnection connection;
   EXPECT_FALSE(connect(connection, channel));
@@ -154,7 +155,7 @@ TEST_F(AmqpErrorsTest, ApplicationBufferTooSmallGivesTheLengthAndLeavesTheMessag
 }
 
 TEST_F(AmqpErrorsTest, DataOverTheMaximumLengthAreRefusedOnPutAndLeftOnGet) {
-  KvoChl limited = kvoi_amqp_test::channelFor(*broker_);
+  KvoChl limited = kvoi_test::channelFor(*broker_);
   ASSERT_TRUE(limited.setMaximumMessageLength(8));
   KvoAmqpConnection small;
   ASSERT_TRUE(connect(small, limited));
@@ -196,7 +197,7 @@ TEST_F(AmqpErrorsTest, QueueThatDoesNotExistOrHasGoneIsItsOwnCode) {
   KvoAmqpQueue queue;
   ASSERT_TRUE(queue.open(connection, name_.c_str()));
   std::string why;
-  ASSERT_TRUE(kvoi_amqp_test::deleteQueue(*broker_, name_, why)) << why;
+  ASSERT_TRUE(kvoi_test::deleteQueue(*broker_, name_, why)) << why;
   EXPECT_FALSE(queue.put(textMessage("nowhere to go")));
   EXPECT_EQ(queue.reasonCode(), KVRC_AMQP_QUEUE_NOT_FOUND);
   KvoMsg got;
@@ -209,7 +210,7 @@ TEST_F(AmqpErrorsTest, QueueThatDoesNotExistOrHasGoneIsItsOwnCode) {
   EXPECT_EQ(connection.reasonCode(), KVRC_AMQP_QUEUE_NOT_FOUND);
 
   // The connection goes on serving the queues that exist.
-  ASSERT_TRUE(kvoi_amqp_test::declareQueue(*broker_, name_, why)) << why;
+  ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why)) << why;
   ASSERT_TRUE(queue.put(textMessage("arrived")));
   ASSERT_TRUE(queue.get(got, options));
   EXPECT_EQ(depth(), 0);
@@ -271,16 +272,8 @@ TEST_F(AmqpErrorsTest, CallsOnQueuesNotOpenAndBadNamesFailAtOnce) {
 // that finds it says so, the uncommitted get is back on the queue, commit
 // says the unit was backed out, and the next call connects again.
 TEST_F(AmqpErrorsTest, BrokenConnectionBacksOutTheUnitAndTheNextCallReconnects) {
-  const std::string script = broker_->value("KVOI_BROKER_SCRIPT").empty()
-                                 ? std::string(std::getenv("KVOI_BROKER_SCRIPT") != nullptr
-                                                   ? std::getenv("KVOI_BROKER_SCRIPT")
-                                                   : "")
-                                 : broker_->value("KVOI_BROKER_SCRIPT");
-  if (script.empty()) {
-    GTEST_SKIP() << "KVOI_BROKER_SCRIPT names no broker script";
-  }
   const std::string name = "kvoi-broken-" + std::to_string(::getpid());
-  KvoChl channel = kvoi_amqp_test::channelFor(*broker_);
+  KvoChl channel = kvoi_test::channelFor(*broker_);
   ASSERT_TRUE(channel.setChannelName(name.c_str()));
   KvoAmqpConnection connection;
   ASSERT_TRUE(connect(connection, channel));
@@ -293,15 +286,19 @@ TEST_F(AmqpErrorsTest, BrokenConnectionBacksOutTheUnitAndTheNextCallReconnects) 
   ASSERT_TRUE(queue.get(got, options));
   ASSERT_TRUE(queue.put(textMessage("deferred"), true));
 
-  std::string output;
-  const std::string ctl = "'" + script + "' ctl '" + broker_->dir + "' 1 ";
-  ASSERT_EQ(kvoi_amqp_test::runCommand(ctl + "list_connections pid client_properties | grep '\"" +
-                                      name + "\"' | cut -f1",
-                                  output),
-            0);
-  const std::string pid = output.substr(0, output.find('\n'));
-  ASSERT_FALSE(pid.empty());
-  ASSERT_EQ(kvoi_amqp_test::runCommand(ctl + "close_connection '" + pid + "' test", output), 0);
+  std::string listing;
+  ASSERT_TRUE(kvoi_test::brokerScript(*broker_, "ctl",
+                                      {"1", "list_connections", "pid", "client_properties"},
+                                      &listing));
+  std::string pid;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"" + name + "\"") != std::string::npos) {
+      pid = line.substr(0, line.find('\t'));
+    }
+  }
+  ASSERT_FALSE(pid.empty()) << listing;
+  ASSERT_TRUE(kvoi_test::brokerScript(*broker_, "ctl", {"1", "close_connection", pid, "test"}));
 
   // The close reaches the client at its next read.
   bool broke = false;

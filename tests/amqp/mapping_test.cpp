@@ -31,7 +31,7 @@ std::string hexOf(const void* bytes, std::size_t length) {
 class AmqpMappingTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    broker_ = kvoi_amqp_test::sharedBroker();
+    broker_ = kvoi_test::sharedBroker();
     if (broker_ == nullptr) {
       GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
     }
@@ -46,25 +46,25 @@ protected:
               address.substr(0, open) + " " +
               address.substr(open + 1, address.find(')') - open - 1) + " " + broker_->user +
               " '" + broker_->value("KVOI_BROKER_PASSWORD_FILE") + "' ";
-    name_ = kvoi_amqp_test::uniqueQueueName("mapping");
+    name_ = kvoi_test::uniqueQueueName("mapping");
     std::string why;
-    ASSERT_TRUE(kvoi_amqp_test::declareQueue(*broker_, name_, why, "classic",
+    ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why, "classic",
                                         {{"x-max-priority", 9}}))
         << why;
-    ASSERT_TRUE(connection_.connect(kvoi_amqp_test::channelFor(*broker_),
-                                    kvoi_amqp_test::optionsFor(*broker_)));
+    ASSERT_TRUE(connection_.connect(kvoi_test::channelFor(*broker_),
+                                    kvoi_test::optionsFor(*broker_)));
     ASSERT_TRUE(queue_.open(connection_, name_.c_str()));
   }
   void TearDown() override {
     if (broker_ != nullptr) {
       std::string why;
-      (void)kvoi_amqp_test::deleteQueue(*broker_, name_, why);
+      (void)kvoi_test::deleteQueue(*broker_, name_, why);
     }
   }
   // The other client's view of the next message: its properties by name.
   std::map<std::string, std::string> pikaGet() {
     std::string output;
-    const int status = kvoi_amqp_test::runCommand(client_ + "get '" + name_ + "'", output);
+    const int status = kvoi_test::runCommand(client_ + "get '" + name_ + "'", output);
     EXPECT_EQ(status, 0) << output;
     std::map<std::string, std::string> fields;
     std::istringstream lines(output);
@@ -78,7 +78,7 @@ protected:
     return fields;
   }
 
-  const kvoi_amqp_test::Broker* broker_ = nullptr;
+  const kvoi_test::Broker* broker_ = nullptr;
   std::string client_;
   std::string name_;
   KvoAmqpConnection connection_;
@@ -142,7 +142,7 @@ TEST_F(AmqpMappingTest, DefaultsMapToNoOptionalPropertyAndNotPersistentToMode1) 
 
 TEST_F(AmqpMappingTest, AMessageFromAnotherClientGetsADescriptorFromItsProperties) {
   std::string output;
-  ASSERT_EQ(kvoi_amqp_test::runCommand(client_ + "publish '" + name_ + "'", output), 0) << output;
+  ASSERT_EQ(kvoi_test::runCommand(client_ + "publish '" + name_ + "'", output), 0) << output;
 
   KvoMsg got;
   KvoGmo options;

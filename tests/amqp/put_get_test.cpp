@@ -21,28 +21,28 @@ namespace {
 class AmqpQueueTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    broker_ = kvoi_amqp_test::sharedBroker();
+    broker_ = kvoi_test::sharedBroker();
     if (broker_ == nullptr) {
       GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
     }
-    name_ = kvoi_amqp_test::uniqueQueueName("putget");
+    name_ = kvoi_test::uniqueQueueName("putget");
     std::string why;
-    ASSERT_TRUE(kvoi_amqp_test::declareQueue(*broker_, name_, why)) << why;
+    ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why)) << why;
     ASSERT_TRUE(connect(connection_)) << kvoReasonName(connection_.reasonCode());
     ASSERT_TRUE(queue_.open(connection_, name_.c_str())) << kvoReasonName(queue_.reasonCode());
   }
   void TearDown() override {
     if (broker_ != nullptr) {
       std::string why;
-      EXPECT_TRUE(kvoi_amqp_test::deleteQueue(*broker_, name_, why)) << why;
+      EXPECT_TRUE(kvoi_test::deleteQueue(*broker_, name_, why)) << why;
     }
   }
   bool connect(KvoAmqpConnection& connection) {
-    return connection.connect(kvoi_amqp_test::channelFor(*broker_), kvoi_amqp_test::optionsFor(*broker_));
+    return connection.connect(kvoi_test::channelFor(*broker_), kvoi_test::optionsFor(*broker_));
   }
-  long depth() const { return kvoi_amqp_test::queueDepth(*broker_, name_); }
+  long depth() const { return kvoi_test::queueDepth(*broker_, name_); }
 
-  const kvoi_amqp_test::Broker* broker_ = nullptr;
+  const kvoi_test::Broker* broker_ = nullptr;
   std::string name_;
   KvoAmqpConnection connection_;
   KvoAmqpQueue queue_;
@@ -327,10 +327,10 @@ namespace {
 
 TEST(AmqpQueueCreate, DeclaresAMissingQueueAndOpensAnExistingOneAsItIs) {
   KVOI_REQUIRE_BROKER(broker);
-  const std::string name = kvoi_amqp_test::uniqueQueueName("create");
+  const std::string name = kvoi_test::uniqueQueueName("create");
   KvoAmqpConnection connection;
-  ASSERT_TRUE(connection.connect(kvoi_amqp_test::channelFor(*broker),
-                                 kvoi_amqp_test::optionsFor(*broker)));
+  ASSERT_TRUE(connection.connect(kvoi_test::channelFor(*broker),
+                                 kvoi_test::optionsFor(*broker)));
   KvoAmqpQueue queue;
   ASSERT_TRUE(queue.create(connection, name.c_str())) << kvoReasonName(queue.reasonCode());
   KvoMsg message;
@@ -339,9 +339,9 @@ TEST(AmqpQueueCreate, DeclaresAMissingQueueAndOpensAnExistingOneAsItIs) {
   ASSERT_TRUE(queue.put(message));
   KvoAmqpQueue again;
   ASSERT_TRUE(again.create(connection, name.c_str()));
-  EXPECT_EQ(kvoi_amqp_test::queueDepth(*broker, name), 1);
+  EXPECT_EQ(kvoi_test::queueDepth(*broker, name), 1);
   std::string why;
-  EXPECT_TRUE(kvoi_amqp_test::deleteQueue(*broker, name, why)) << why;
+  EXPECT_TRUE(kvoi_test::deleteQueue(*broker, name, why)) << why;
 }
 
 } // namespace

@@ -10,13 +10,14 @@
 
 #include <kvoi_amqp/kvoamqp.hpp>
 
-#include "broker_support.hpp"
+#include "support/broker.hpp"
+#include "support/broker_script.hpp"
 
 namespace {
 
-using kvoi_test::Broker;
-
-const char* const kQueue = "restart.durable";
+std::string dataOf(const KvoMsg& message) {
+  return std::string(message.bufferPointer(), message.messageLength());
+}
 
 KvoMsg message(const std::string& data, const std::int32_t persistence, const unsigned char id) {
   KvoMsg message;
@@ -39,36 +40,32 @@ bool getAfterBreak(KvoAmqpQueue& queue, KvoMsg& got, KvoGmo& gmo) {
 }
 
 TEST(RestartTest, PersistentMessageOutlivesARestart) {
+  KVOI_REQUIRE_BROKER(broker);
+  const std::string queueName = kvoi_test::uniqueQueueName("restart");
   std::string why;
-  const Broker* broker = Broker::fromEnvironment(why);
-  if (broker == nullptr) {
-    GTEST_SKIP() << why;
-  }
-  {
-    kvoi_test::AdminConnection admin(*broker, 1);
-    admin.recreateQueue(kQueue);
-  }
+  ASSERT_TRUE(kvoi_test::declareQueue(*broker, queueName, why)) << why;
   KvoAmqpConnection connection;
-  ASSERT_TRUE(connection.connect(broker->channel(broker->value("KVOI_BROKER_CONNECTION"))))
+  ASSERT_TRUE(connection.connect(kvoi_test::channelFor(*broker), kvoi_test::optionsFor(*broker)))
       << connection.reasonCode();
   KvoAmqpQueue queue;
-  ASSERT_TRUE(queue.open(connection, kQueue)) << queue.reasonCode();
+  ASSERT_TRUE(queue.open(connection, queueName.c_str())) << queue.reasonCode();
   const KvoMsg transient = message("gone with the broker", 0, 0x11);
   const KvoMsg persistent = message("kept through the restart", 1, 0x22);
   ASSERT_TRUE(queue.put(transient)) << queue.reasonCode();
   ASSERT_TRUE(queue.put(persistent)) << queue.reasonCode();
 
-  ASSERT_TRUE(broker->script("restart"));
+  ASSERT_TRUE(kvoi_test::brokerScript(*broker, "restart"));
 
   KvoMsg got;
   KvoGmo gmo;
   ASSERT_TRUE(getAfterBreak(queue, got, gmo)) << queue.reasonCode();
   EXPECT_GE(connection.reconnectCount(), 1u);
-  EXPECT_EQ(kvoi_test::dataOf(got), kvoi_test::dataOf(persistent));
+  EXPECT_EQ(dataOf(got), dataOf(persistent));
   EXPECT_EQ(std::memcmp(got.KVMD(), persistent.KVMD(), sizeof(KVMD)), 0);
   KvoMsg more;
   EXPECT_FALSE(queue.get(more, gmo, KVAMQP_NO_WAIT));
   EXPECT_EQ(queue.reasonCode(), KVRC_AMQP_NO_MESSAGE);
+  EXPECT_TRUE(kvoi_test::deleteQueue(*broker, queueName, why)) << why;
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 #include <kvoi_amqp/kvoamqp.hpp>
 
-#include "broker_support.hpp"
+#include "support/broker.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool getUnderSyncPoint(const Broker& broker, KvoAmqpConnection& connection, cons
   KvoAmqpQueue queue;
   KvoGmo gmo;
   gmo.setSyncPointParticipation(1);
-  if (!connection.connect(broker.channel(broker.value("KVOI_BROKER_CONNECTION")))) {
+  if (!connection.connect(kvoi_test::channelFor(broker), kvoi_test::optionsFor(broker))) {
     reason = connection.reasonCode();
     return false;
   }
@@ -88,18 +88,15 @@ class SyncPointKillTest : public testing::TestWithParam<KillCase> {};
 
 TEST_P(SyncPointKillTest, MessageOfAKilledGetterGoesToTheNext) {
   const KillCase& scenario = GetParam();
-  std::string why;
-  const Broker* broker = Broker::fromEnvironment(why);
-  if (broker == nullptr) {
-    GTEST_SKIP() << why;
-  }
-  const std::string queueName = std::string("syncpoint.kill.") + scenario.name;
+  KVOI_REQUIRE_BROKER(broker);
+  const std::string queueName = kvoi_test::uniqueQueueName(std::string("kill.") + scenario.name);
   const std::string data = "held by a getter that dies";
+  std::string why;
+  ASSERT_TRUE(kvoi_test::declareQueue(*broker, queueName, why, scenario.quorum ? "quorum" : "classic"))
+      << why;
   {
-    kvoi_test::AdminConnection admin(*broker, 1);
-    admin.recreateQueue(queueName, scenario.quorum);
     KvoAmqpConnection connection;
-    ASSERT_TRUE(connection.connect(broker->channel(broker->value("KVOI_BROKER_CONNECTION"))));
+    ASSERT_TRUE(connection.connect(kvoi_test::channelFor(*broker), kvoi_test::optionsFor(*broker)));
     KvoAmqpQueue queue;
     ASSERT_TRUE(queue.open(connection, queueName.c_str())) << queue.reasonCode();
     KvoMsg message;
@@ -130,11 +127,10 @@ TEST_P(SyncPointKillTest, MessageOfAKilledGetterGoesToTheNext) {
   long reason = 0;
   ASSERT_TRUE(getUnderSyncPoint(*broker, connection, queueName.c_str(), got, reason)) << reason;
   EXPECT_EQ(got.KVMD()->field96, scenario.backoutCounts.back());
-  EXPECT_EQ(kvoi_test::dataOf(got), data);
+  EXPECT_EQ(std::string(got.bufferPointer(), got.messageLength()), data);
   ASSERT_TRUE(connection.commit()) << connection.reasonCode();
-  kvoi_test::AdminConnection admin(*broker, 1);
-  EXPECT_EQ(admin.depth(queueName), 0);
-  admin.deleteQueue(queueName);
+  EXPECT_EQ(kvoi_test::queueDepth(*broker, queueName), 0);
+  EXPECT_TRUE(kvoi_test::deleteQueue(*broker, queueName, why)) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, SyncPointKillTest, testing::ValuesIn(kCases),

@@ -10,13 +10,12 @@
 
 #include <kvoi_amqp/kvoamqp.hpp>
 
-#include "broker_support.hpp"
+#include "support/broker.hpp"
+#include "support/broker_script.hpp"
 
 namespace {
 
 using kvoi_test::Broker;
-
-const char* const kQueue = "tls.roundtrip";
 
 struct TlsCase {
   const char* name;
@@ -44,46 +43,28 @@ const TlsCase kCases[] = {
 
 void PrintTo(const TlsCase& tls, std::ostream* out) { *out << tls.name; }
 
-class TlsTest : public testing::TestWithParam<TlsCase> {
-protected:
-  static void SetUpTestSuite() {
-    std::string why;
-    broker_ = Broker::fromEnvironment(why);
-    if (broker_ != nullptr) {
-      kvoi_test::AdminConnection admin(*broker_, 1);
-      admin.recreateQueue(kQueue);
-    }
-  }
-
-  void SetUp() override {
-    std::string why;
-    if (Broker::fromEnvironment(why) == nullptr) {
-      GTEST_SKIP() << why;
-    }
-    if (broker_->value("KVOI_BROKER_TLS_CONNECTION").empty()) {
-      GTEST_SKIP() << "the broker of KVOI_BROKER_ENV has no TLS listener";
-    }
-  }
-
-  static const Broker* broker_;
-};
-
-const Broker* TlsTest::broker_ = nullptr;
+class TlsTest : public testing::TestWithParam<TlsCase> {};
 
 TEST_P(TlsTest, AcceptsOnlyTheCertificateOfTheHostFromTheCa) {
+  KVOI_REQUIRE_BROKER(broker);
+  if (broker->value("KVOI_BROKER_TLS_CONNECTION").empty()) {
+    GTEST_SKIP() << "the broker of KVOI_BROKER_ENV has no TLS listener";
+  }
   const TlsCase& tls = GetParam();
-  KvoAmqpOptions options;
+  KvoAmqpOptions options = kvoi_test::optionsFor(*broker);
   options.setTls(true);
   options.setVerifyHostName(tls.verifyHostName);
   if (tls.caFile != nullptr) {
-    ASSERT_TRUE(options.setCaFile(broker_->value(tls.caFile).c_str()));
+    ASSERT_TRUE(options.setCaFile(broker->value(tls.caFile).c_str()));
   }
   if (tls.clientCertificate) {
-    ASSERT_TRUE(options.setClientCertificate(broker_->value("KVOI_BROKER_CLIENT_CERT").c_str(),
-                                             broker_->value("KVOI_BROKER_CLIENT_KEY").c_str()));
+    ASSERT_TRUE(options.setClientCertificate(broker->value("KVOI_BROKER_CLIENT_CERT").c_str(),
+                                             broker->value("KVOI_BROKER_CLIENT_KEY").c_str()));
   }
+  KvoChl channel = kvoi_test::channelFor(*broker);
+  ASSERT_TRUE(channel.setConnectionName(broker->value(tls.connection).c_str()));
   KvoAmqpConnection connection;
-  const bool connected = connection.connect(broker_->channel(broker_->value(tls.connection)), options);
+  const bool connected = connection.connect(channel, options);
   if (tls.reason != 0) {
     EXPECT_FALSE(connected);
     EXPECT_EQ(connection.completionCode(), KVCC_FAILED);
@@ -95,12 +76,16 @@ TEST_P(TlsTest, AcceptsOnlyTheCertificateOfTheHostFromTheCa) {
   if (tls.clientCertificate) {
     // The broker does not insist on one: that it saw this one shows it was sent.
     std::string connections;
-    ASSERT_TRUE(broker_->script("ctl", {"1", "list_connections", "peer_cert_subject"}, &connections));
+    ASSERT_TRUE(kvoi_test::brokerScript(*broker, "ctl", {"1", "list_connections", "peer_cert_subject"},
+                                        &connections));
     EXPECT_NE(connections.find("kvoi test client"), std::string::npos) << connections;
   }
   // A message goes through the session both ways.
+  const std::string queueName = kvoi_test::uniqueQueueName("tls");
+  std::string why;
+  ASSERT_TRUE(kvoi_test::declareQueue(*broker, queueName, why)) << why;
   KvoAmqpQueue queue;
-  ASSERT_TRUE(queue.open(connection, kQueue)) << queue.reasonCode();
+  ASSERT_TRUE(queue.open(connection, queueName.c_str())) << queue.reasonCode();
   const std::string data = std::string("over TLS: ") + tls.name;
   KvoMsg sent;
   ASSERT_TRUE(sent.write(static_cast<unsigned>(data.size()), data.c_str()));
@@ -108,7 +93,8 @@ TEST_P(TlsTest, AcceptsOnlyTheCertificateOfTheHostFromTheCa) {
   KvoMsg got;
   KvoGmo gmo;
   ASSERT_TRUE(queue.get(got, gmo, 5000)) << queue.reasonCode();
-  EXPECT_EQ(kvoi_test::dataOf(got), data);
+  EXPECT_EQ(std::string(got.bufferPointer(), got.messageLength()), data);
+  EXPECT_TRUE(kvoi_test::deleteQueue(*broker, queueName, why)) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Certificates, TlsTest, testing::ValuesIn(kCases),

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace kvoi_amqp_test {
+namespace kvoi_test {
 
 namespace {
 
@@ -219,4 +219,4 @@ int runCommand(const std::string& command, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace kvoi_amqp_test
+} // namespace kvoi_test

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-namespace kvoi_amqp_test {
+namespace kvoi_test {
 
 struct Broker {
   std::map<std::string, std::string> values; // the assignments of broker.env
@@ -27,7 +27,7 @@ bool loadBroker(Broker& broker, std::string& why);
 // The broker every suite of this process uses; the test is skipped without one.
 const Broker* sharedBroker();
 #define KVOI_REQUIRE_BROKER(broker)                                                           \
-  const kvoi_amqp_test::Broker* broker = kvoi_amqp_test::sharedBroker();                               \
+  const kvoi_test::Broker* broker = kvoi_test::sharedBroker();                               \
   if (broker == nullptr) {                                                                   \
     GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";                \
   }
@@ -53,6 +53,6 @@ long queueDepth(const Broker& broker, const std::string& name);
 // Runs a shell command, returns its exit status; its standard output in output.
 int runCommand(const std::string& command, std::string& output);
 
-} // namespace kvoi_amqp_test
+} // namespace kvoi_test
 
 #endif
