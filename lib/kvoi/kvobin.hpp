@@ -25,6 +25,7 @@ public:
   KvoBin(KvoBin&& other) noexcept;
   /// As set(bytes, length); a failure is left in the new object's codes.
   KvoBin(const void* bytes, const unsigned length);
+  /// Frees the byte string's storage.
   ~KvoBin() override;
 
   /// Codes copied, then the bytes; storage of the same length is reused.

@@ -23,6 +23,7 @@ class BufferAccess;
 /// A failure sets the codes and leaves buffer, lengths and offset as they were.
 class KVOI_EXPORT KvoCac : public virtual KvoErr {
 public:
+  /// No buffer: every length and the data offset 0, codes 0.
   KvoCac() = default;
   /// The copy owns a buffer exactly as long as the source's message length.
   KvoCac(const KvoCac& other);
@@ -30,6 +31,7 @@ public:
   /// data offset and codes without copying a byte; the other is left empty:
   /// automatic, no buffer.
   KvoCac(KvoCac&& other) noexcept;
+  /// Frees an automatic buffer; the application's buffer is left to it.
   ~KvoCac() override;
   /// Copies codes, message data and data offset. A target whose application
   /// buffer is too small keeps what fits and gets the warning 6115; one whose

@@ -37,9 +37,13 @@ class KVOI_EXPORT KvoChain : public KvoErr {
 public:
   /// The first next() reads from this data offset.
   explicit KvoChain(const unsigned offset);
+  /// Destroys the item held.
   ~KvoChain() override;
+  ///@{
+  /// A reader holds its item inside itself and is not copied.
   KvoChain(const KvoChain&) = delete;
   KvoChain& operator=(const KvoChain&) = delete;
+  ///@}
 
   /// Reads the next item, at the message's data pointer (the first call moves
   /// it to the start offset). True when an item was read: item() holds it and

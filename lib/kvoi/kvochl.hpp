@@ -244,6 +244,7 @@ static_assert(offsetof(KVCD, field1544) == 1544 && offsetof(KVCD, field1548) == 
 /// codes and leaves the target's record and lists as they were.
 class KVOI_EXPORT KvoChl : public KvoErr {
 public:
+  /// A record of initial values (see above) with empty exit lists, or none and 2071.
   KvoChl();
   /// A record with empty exit lists, then as operator=.
   KvoChl(const KvoChl& other);

@@ -59,6 +59,7 @@ static_assert(offsetof(KVDLH, putApplicationType) == 124 &&
 /// record. Getters and setters set no codes.
 class KVOI_EXPORT KvoDlh : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoDlh();
   ///@{
   /// Codes, record and header flags equal the source's.

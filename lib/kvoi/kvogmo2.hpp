@@ -27,9 +27,11 @@
 /// object copies its codes and leaves the target's record as it was.
 class KVOI_EXPORT KvoGmo3 : public KvoErr {
 public:
+  /// The initial values in storage of its own, or none and 2071.
   KvoGmo3();
   /// Own storage, then as operator=.
   KvoGmo3(const KvoGmo3& other);
+  /// Frees the record.
   ~KvoGmo3() override;
   /// Codes, then all 100 bytes of the record; self-assignment does nothing.
   KvoGmo3& operator=(const KvoGmo3& other);

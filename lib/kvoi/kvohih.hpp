@@ -65,6 +65,7 @@ static_assert(offsetof(KVHIH, transactionInstanceId) == 64 &&
 /// reserved byte included.
 class KVOI_EXPORT KvoHih : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoHih();
   ///@{
   /// Codes and record equal the source's.

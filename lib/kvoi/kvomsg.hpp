@@ -87,6 +87,7 @@ static_assert(offsetof(KVMD, groupId) == 324 && offsetof(KVMD, field348) == 348 
 /// setVersionSupported last set (2 unless changed).
 class KVOI_EXPORT KvoMsg : public KvoCac, public KvoMtr {
 public:
+  /// An empty automatic buffer and the default descriptor (see above).
   KvoMsg();
   /// The tracker bound to the copy's own descriptor, then assignment.
   KvoMsg(const KvoMsg& other);
@@ -95,6 +96,7 @@ public:
   /// KvoCac's move does. The other is left a message without data, its
   /// descriptor as it was.
   KvoMsg(KvoMsg&& other) noexcept;
+  /// Frees an automatic buffer, as KvoCac does.
   ~KvoMsg() override;
   /// Buffer, tracker, the whole descriptor and the auxiliary value. The target
   /// ends with the source's codes unless copying the buffer or the tracker gave

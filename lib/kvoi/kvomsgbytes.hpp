@@ -33,6 +33,7 @@ class KVOI_EXPORT KvoMsgBytes : public KvoErr {
 public:
   /// No bytes, codes 0.
   KvoMsgBytes();
+  /// Frees the bytes of its own.
   ~KvoMsgBytes() override;
   ///@{
   /// The bytes and the codes are copied; a copy that cannot get storage for the

@@ -29,9 +29,11 @@ public:
   static constexpr unsigned kIdentifierLength = 24;
   ///@}
 
+  /// A standalone tracker, every field unset.
   KvoMtr() = default;
   /// An unset tracker, then assignment.
   KvoMtr(const KvoMtr& other);
+  /// Frees what a standalone tracker allocated.
   ~KvoMtr() override;
   /// Codes copied, then all five fields: those unset in other become zero
   /// bytes (feedback 0), so every field of the target is set afterwards.

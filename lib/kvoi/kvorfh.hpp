@@ -99,6 +99,7 @@ static_assert(offsetof(KVRMH, tailValue1) == 96 && offsetof(KVRMH, tailValue2) =
 /// which leaves that text empty.
 class KVOI_EXPORT KvoRfh : public KvoHdr {
 public:
+  /// A new header, as described above, with empty texts.
   KvoRfh();
   ///@{
   /// Codes, fixed part and texts equal the source's.

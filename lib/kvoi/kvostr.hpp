@@ -46,6 +46,7 @@ public:
   KvoStr(const char* text);
   /// The bytes appended as by pasteIn(const void*, const unsigned).
   KvoStr(const void* bytes, const unsigned count);
+  /// Frees the string's storage.
   ~KvoStr() override;
 
   /// Codes copied, then assign().

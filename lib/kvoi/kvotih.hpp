@@ -125,6 +125,7 @@ static_assert(offsetof(KVTIH, cursorPosition) == 164 &&
 /// Setters check nothing beyond what their comments say.
 class KVOI_EXPORT KvoTih : public KvoHdr {
 public:
+  /// A new header of version 2, as described above, or none and 2071.
   KvoTih();
   ///@{
   /// Codes and record equal the source's, in a record of the copy's own.

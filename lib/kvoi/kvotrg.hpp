@@ -82,6 +82,7 @@ public:
   KvoTrg();
   /// The other's codes and whole record.
   KvoTrg(const KvoTrg& other);
+  /// Nothing to free: the record is inside the object.
   ~KvoTrg() override;
   /// Copies the codes and the whole record, version included.
   KvoTrg& operator=(const KvoTrg& other);

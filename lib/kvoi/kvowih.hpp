@@ -52,6 +52,7 @@ static_assert(offsetof(KVWIH, serviceName) == 32 && offsetof(KVWIH, serviceStep)
 /// record.
 class KVOI_EXPORT KvoWih : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoWih();
   ///@{
   /// Codes and record equal the source's, reserved bytes included.
