@@ -92,6 +92,7 @@ CheckResult checkMessageFile(const std::string& path, bool regularOnly) {
     result.outOfStorage = true;
     break;
   case InputFile::Result::SystemError:
+  case InputFile::Result::Terminal:
     break;
   }
   result.status = CheckResult::Status::Unreadable;

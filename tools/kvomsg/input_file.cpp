@@ -110,7 +110,7 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
   if (path == "-") {
     if (::isatty(STDIN_FILENO)) {
       why = "standard input is a terminal: pipe or redirect a message file into it";
-      return Result::SystemError;
+      return Result::Terminal;
     }
     file.fd = STDIN_FILENO;
   } else {

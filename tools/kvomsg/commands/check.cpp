@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include "check.hpp"
@@ -41,6 +43,11 @@ public:
     if (std::count(paths_.begin(), paths_.end(), "-") > 1) {
       std::cerr << "kvomsg check: - is given more than once: standard input can be read only "
                    "once\n";
+      return kUsageError;
+    }
+    if (std::count(paths_.begin(), paths_.end(), "-") == 1 && ::isatty(STDIN_FILENO)) {
+      std::cerr << "kvomsg check: standard input is a terminal: pipe or redirect a message file "
+                   "into it\n";
       return kUsageError;
     }
     std::size_t ok = 0;
