@@ -107,16 +107,7 @@ std::string printable(const std::string& text) {
 std::string quotedText(const std::string& text) { return "\"" + printable(text) + "\""; }
 
 void printQuoted(const unsigned char* text, std::size_t size, std::ostream& out) {
-  constexpr std::size_t kBlock = 65536;
-  std::string block = "\"";
-  for (std::size_t at = 0; at < size;) {
-    if (block.size() >= kBlock) {
-      out << block;
-      block.clear();
-    }
-    at += appendOne(text, size, at, block);
-  }
-  out << block << '"';
+  writeQuotedInBlocks(text, size, out, appendOne);
 }
 
 } // namespace kvomsg_tool
