@@ -27,6 +27,21 @@ foreach(case "/dev/stdout:>>" "/dev/fd/1:>>" "/proc/self/fd/1:>>" "/dev/fd/7:7>>
     message(FATAL_ERROR "build -o ${path} ${redirection} log.txt did not append: ${result} ${err}")
   endif()
 endforeach()
+# What unwrap prints goes to standard error when the message goes to
+# standard output, by whatever name; the demo, which shows on standard
+# output, takes no such name.
+kvomsg(0 ARGS build -o dead.kvm --text hi --dlh destinationQueueName=Q)
+execute_process(COMMAND "${KVOMSG}" unwrap dead.kvm -o /dev/fd/1 COMMAND "${KVOMSG}" show -
+  WORKING_DIRECTORY "${WORK_DIR}" RESULTS_VARIABLE results OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+if(NOT results STREQUAL "0;0" OR NOT out STREQUAL shown OR NOT err MATCHES "going to queue \"Q\"")
+  message(FATAL_ERROR "unwrap -o /dev/fd/1 into a pipe: ${results} ${err}\n${out}")
+endif()
+execute_process(COMMAND "${KVOMSG}" demo -o /dev/stdout COMMAND cat
+  WORKING_DIRECTORY "${WORK_DIR}" RESULTS_VARIABLE results ERROR_VARIABLE err)
+if(NOT results STREQUAL "2;0" OR NOT err MATCHES "^kvomsg demo: -o takes a file name here")
+  message(FATAL_ERROR "demo -o /dev/stdout: ${results} ${err}")
+endif()
 # A descriptor that is not open.
 kvomsg(3 ERR_MATCHES "^kvomsg build: /dev/fd/9: Bad file descriptor\n$"
   ARGS build -o /dev/fd/9 --text hi)
