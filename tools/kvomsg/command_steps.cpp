@@ -116,8 +116,8 @@ int openMessageFile(const char* command, const std::string& path, InputFile& fil
   return status;
 }
 
-int adoptFile(const char* command, const std::string& path, const InputFile& file,
-              Message& message, std::string* problem) {
+int adoptFile(const char* command, const std::string& path, const InputFile& file, Message& message,
+              std::string* problem) {
   std::string why;
   if (adoptMessage(file.data(), file.size(), message, why)) {
     return kSuccess;
@@ -179,8 +179,8 @@ int showFile(const char* command, const std::string& path, bool json) {
     // a file that cannot be read or is no message.
     if (json) {
       CheckResult result;
-      result.status = status == kItemFailed ? CheckResult::Status::Damaged
-                                            : CheckResult::Status::Unreadable;
+      result.status =
+          status == kItemFailed ? CheckResult::Status::Damaged : CheckResult::Status::Unreadable;
       result.problem = problem;
       printCheckJson(path, result, std::cout);
     }

@@ -29,8 +29,8 @@ int openMessageFile(const char* command, const std::string& path, InputFile& fil
 // Reads the message in the file's bytes in place: only to be read, and only
 // while the file is open. problem, when given, is set to why it cannot be
 // read.
-int adoptFile(const char* command, const std::string& path, const InputFile& file,
-              Message& message, std::string* problem = nullptr);
+int adoptFile(const char* command, const std::string& path, const InputFile& file, Message& message,
+              std::string* problem = nullptr);
 
 // "kvomsg COMMAND: x.kvm: item 2 (KvoRfh) at data offset 172 cannot be
 // read: ..."

@@ -227,8 +227,8 @@ std::string calendarProblem(const FieldForm& form, const std::string& text) {
     return "";
   }
   if (text.size() != form.width || !allDigits(text)) {
-    return "not of the form " + std::string(form.shape == FieldForm::Shape::Date ? "YYYYMMDD"
-                                                                                  : "HHMMSSTH");
+    return "not of the form " +
+           std::string(form.shape == FieldForm::Shape::Date ? "YYYYMMDD" : "HHMMSSTH");
   }
   return form.shape == FieldForm::Shape::Date ? dateProblem(text) : timeProblem(text);
 }

@@ -48,9 +48,9 @@ std::uint32_t codePointOf(const unsigned char* sequence, std::size_t length) {
 }
 
 bool isControlCharacter(std::uint32_t codePoint) {
-  return codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f) ||
-         codePoint == 0x200e || codePoint == 0x200f || codePoint == 0x2028 ||
-         codePoint == 0x2029 || (codePoint >= 0x202a && codePoint <= 0x202e) ||
+  return codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f) || codePoint == 0x200e ||
+         codePoint == 0x200f || codePoint == 0x2028 || codePoint == 0x2029 ||
+         (codePoint >= 0x202a && codePoint <= 0x202e) ||
          (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 

@@ -35,7 +35,9 @@ bool parseSettings(const std::string& text, std::vector<Setting>& settings, std:
   for (std::size_t at = 0; at < pieces.size(); ++at) {
     if (pieces[at].empty()) {
       why = quotedText(text) + " holds an empty setting: a comma " +
-            (at + 1 == pieces.size() ? "at the end" : at == 0 ? "at the start" : "after a comma") +
+            (at + 1 == pieces.size() ? "at the end"
+             : at == 0               ? "at the start"
+                                     : "after a comma") +
             " (\"\\,\" is a comma within a value)";
       return false;
     }
