@@ -112,8 +112,9 @@ const char* const kToolFooter =
     "\n"
     "Exit status: 0 success, 1 an item could not be read or built (a damaged\n"
     "message), 2 a wrong command line, 3 a file could not be read or written, 4 the\n"
-    "tool itself failed (out of memory), 5 an internal error of the tool. When more\n"
-    "than one happens, the highest is given.";
+    "tool itself failed (out of memory), 5 an internal error of the tool; put and\n"
+    "get: 6 the broker could not be reached or refused, 7 no message arrived within\n"
+    "the wait. When more than one happens, the highest is given.";
 
 // Each command with the subcommand it set up, in the order help lists them.
 struct Entry {

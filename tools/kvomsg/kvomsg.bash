@@ -27,7 +27,7 @@ _kvomsg() {
     fi
     local prev=${words[-1]}
 
-    local commands="build show wrap unwrap check demo version help"
+    local commands="build show wrap unwrap check put get demo version help"
     local command= word
     for word in "${words[@]:1}"; do
         if [[ $word != -* ]]; then
@@ -44,6 +44,8 @@ _kvomsg() {
     wrap) options="-o --output --md --dlh --rfh --tih --hih --wih -h --help" ;;
     unwrap) options="-o --output --all --json -h --help" ;;
     check) options="--json -h --help" ;;
+    put) options="--queue --connection --user --password-file -h --help" ;;
+    get) options="--queue --connection --user --password-file -o --output --count --wait --browse -h --help" ;;
     demo) options="-o --output -h --help" ;;
     version) options="-h --help" ;;
     help) options="-h --help" ;;
@@ -57,7 +59,7 @@ _kvomsg() {
         mapfile -t replies < <(compgen -W "$commands" -- "$cur")
     else
         case $prev in
-        --text) return ;;
+        --text | --queue | --connection | --user | --count | --wait) return ;;
         --md | --dlh | --rfh | --tih | --hih | --wih | --trigger)
             # SETTINGS: the field names, after any complete settings.
             local settled= field=$cur
