@@ -94,4 +94,18 @@ function(kvoi_check_installed_tool bindir)
   if(NOT out MATCHES "from the installed tool" OR NOT out MATCHES "KVDEAD")
     message(FATAL_ERROR "${tool} show did not show the message:\n${out}")
   endif()
+  # The bash completion, where bash-completion looks for it, completes with
+  # the installed tool.
+  set(completion ${bindir}/../share/bash-completion/completions/kvomsg)
+  find_program(BASH bash)
+  if(BASH)
+    execute_process(COMMAND ${BASH} -c "source \"$0\" && PATH=\"$1:$PATH\" &&
+        COMP_LINE='kvomsg build --md user' && COMP_POINT=\${#COMP_LINE} && _kvomsg &&
+        echo \"\${COMPREPLY[*]}\"" ${completion} ${bindir}
+      RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0 OR NOT out STREQUAL "userId=\n")
+      message(FATAL_ERROR "${completion} did not complete with the installed tool: ${result} "
+        "${err}${out}")
+    endif()
+  endif()
 endfunction()
