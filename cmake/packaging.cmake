@@ -161,5 +161,12 @@ The API reference of the kvoi library (HTML, /usr/share/doc/kvoi/html), its
 architecture and performance notes and the kvomsg documentation, with every
 command, exit status and JSON key (/usr/share/doc/kvoi/kvomsg.md).")
 kvoi_debian_package_files(doc kvoi-doc)
+# The reference registered with doc-base, where doxygen made it.
+if(TARGET docs)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/doc-base.in ${kvoi_debian_dir}/kvoi-doc.kvoi-reference
+    @ONLY)
+  install(FILES ${kvoi_debian_dir}/kvoi-doc.kvoi-reference
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base COMPONENT doc EXCLUDE_FROM_ALL)
+endif()
 
 include(CPack)
