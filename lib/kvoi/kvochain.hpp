@@ -61,7 +61,7 @@ public:
   /// and the message is as the failed read leaves it, data pointer on the
   /// item. A start offset beyond the message length fails with 6114 without an
   /// item. After a failure every next() returns false.
-  bool next(KvoMsg& message);
+  KVOI_NODISCARD bool next(KvoMsg& message);
 
   /// True after an item could not be read.
   bool failed() const { return failed_; }

@@ -92,8 +92,8 @@ public:
   ///@{
   /// Hooks before reading from or writing into a caller's range. This platform
   /// has no way to validate a range, so both accept everything and change no code.
-  bool checkReadPointer(const void* pointer, const unsigned int length);
-  bool checkWritePointer(const void* pointer, const unsigned int length);
+  KVOI_NODISCARD bool checkReadPointer(const void* pointer, const unsigned int length);
+  KVOI_NODISCARD bool checkWritePointer(const void* pointer, const unsigned int length);
   ///@}
 
   ///@{

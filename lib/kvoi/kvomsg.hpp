@@ -167,8 +167,8 @@ public:
   /// Write or read an item (its copyOut or pasteIn), then copy the item's
   /// codes into the message whatever the result, so that the message also
   /// shows a warning or an earlier failure that the item still holds.
-  bool writeItem(KvoItm& item);
-  bool readItem(KvoItm& item);
+  KVOI_NODISCARD bool writeItem(KvoItm& item);
+  KVOI_NODISCARD bool readItem(KvoItm& item);
   ///@}
 
 private:

@@ -32,9 +32,9 @@ public:
   ///@}
 
   /// Takes the lock, waiting as long as another thread holds it.
-  bool lock();
+  KVOI_NODISCARD bool lock();
   /// Gives up one hold of the lock by the calling thread.
-  bool unlock();
+  KVOI_NODISCARD bool unlock();
 
 private:
   // Storage for the platform lock, kept opaque so that this header needs no
