@@ -153,4 +153,5 @@ if(TARGET docs)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base COMPONENT doc EXCLUDE_FROM_ALL)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/package_amqp.cmake)
 include(CPack)
