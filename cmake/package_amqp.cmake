@@ -18,7 +18,7 @@ endif()
 set(kvoi_amqp_package libkvoi-amqp${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_AMQP_PACKAGE_NAME ${kvoi_amqp_package})
 set(CPACK_DEBIAN_AMQP_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_AMQP_PACKAGE_DEPENDS "${kvoi_runtime_package} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_AMQP_PACKAGE_DEPENDS "${kvoi_runtime_package} (= ${kvoi_debian_version})")
 set(CPACK_DEBIAN_AMQP_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: broker layer
 Puts and gets kvoi messages, descriptor and data, on an AMQP 0-9-1 broker
@@ -28,12 +28,12 @@ set(CPACK_DEBIAN_AMQP_DEV_PACKAGE_NAME libkvoi-amqp-dev)
 set(CPACK_DEBIAN_AMQP_DEV_PACKAGE_SECTION libdevel)
 if(KVOI_SHARED)
   set(CPACK_DEBIAN_AMQP_DEV_PACKAGE_DEPENDS
-    "${kvoi_amqp_package} (= ${PROJECT_VERSION}), libkvoi-dev (= ${PROJECT_VERSION}), librabbitmq-dev")
+    "${kvoi_amqp_package} (= ${kvoi_debian_version}), libkvoi-dev (= ${kvoi_debian_version}), librabbitmq-dev")
 else()
   set(CPACK_DEBIAN_AMQP_DEV_PACKAGE_DEPENDS
-    "libkvoi-dev (= ${PROJECT_VERSION}), librabbitmq-dev, libssl-dev")
+    "libkvoi-dev (= ${kvoi_debian_version}), librabbitmq-dev, libssl-dev")
 endif()
 set(CPACK_DEBIAN_AMQP_DEV_DESCRIPTION
-  "kvoi message value classes of a message-queuing interface: broker layer development files
+  "kvoi message value classes of a message-queuing interface: broker layer headers
 Headers, the CMake component amqp (find_package(kvoi COMPONENTS amqp)) and
 the pkg-config file kvoi-amqp.pc for building programs with kvoi_amqp.")

@@ -46,9 +46,9 @@ function(kvoi_check_cmake_consumer prefix)
   kvoi_run_program(${prefix} ${build}/consumer${SUFFIX})
 endfunction()
 
-# The consumer compiled with the flags of pkg-config for the kvoi.pc in prefix
-# alone, and run with the prefix's library directory on the loader's path.
-function(kvoi_check_pkgconfig_consumer prefix)
+# The compiler and linker flags that pkg-config gives for the kvoi.pc in
+# prefix alone, as a list.
+function(kvoi_pkgconfig_flags prefix variable)
   find_program(PKG_CONFIG pkg-config REQUIRED)
   set(pcdir ${prefix}/${LIBDIR}/pkgconfig)
   set(ENV{PKG_CONFIG_LIBDIR} ${pcdir})
@@ -59,6 +59,13 @@ function(kvoi_check_pkgconfig_consumer prefix)
     message(FATAL_ERROR "pkg-config does not know kvoi in ${pcdir}")
   endif()
   separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(${variable} ${flags} PARENT_SCOPE)
+endfunction()
+
+# The consumer compiled with the flags of pkg-config for the kvoi.pc in prefix
+# alone, and run with the prefix's library directory on the loader's path.
+function(kvoi_check_pkgconfig_consumer prefix)
+  kvoi_pkgconfig_flags(${prefix} flags)
   set(build ${WORK_DIR}/pkgconfig-consumer)
   file(MAKE_DIRECTORY ${build})
   set(program ${build}/consumer${SUFFIX})
