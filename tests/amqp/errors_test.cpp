@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/broker.hpp"
+#include "support/broker_script.hpp"
 
 namespace {
 
@@ -271,14 +272,6 @@ TEST_F(AmqpErrorsTest, CallsOnQueuesNotOpenAndBadNamesFailAtOnce) {
 // that finds it says so, the uncommitted get is back on the queue, commit
 // says the unit was backed out, and the next call connects again.
 TEST_F(AmqpErrorsTest, BrokenConnectionBacksOutTheUnitAndTheNextCallReconnects) {
-  const std::string script = broker_->value("KVOI_BROKER_SCRIPT").empty()
-                                 ? std::string(std::getenv("KVOI_BROKER_SCRIPT") != nullptr
-                                                   ? std::getenv("KVOI_BROKER_SCRIPT")
-                                                   : "")
-                                 : broker_->value("KVOI_BROKER_SCRIPT");
-  if (script.empty()) {
-    GTEST_SKIP() << "KVOI_BROKER_SCRIPT names no broker script";
-  }
   const std::string name = "kvoi-broken-" + std::to_string(::getpid());
   KvoChl channel = kvoi_test::channelFor(*broker_);
   ASSERT_TRUE(channel.setChannelName(name.c_str()));
@@ -293,15 +286,19 @@ TEST_F(AmqpErrorsTest, BrokenConnectionBacksOutTheUnitAndTheNextCallReconnects) 
   ASSERT_TRUE(queue.get(got, options));
   ASSERT_TRUE(queue.put(textMessage("deferred"), true));
 
-  std::string output;
-  const std::string ctl = "'" + script + "' ctl '" + broker_->dir + "' 1 ";
-  ASSERT_EQ(kvoi_test::runCommand(ctl + "list_connections pid client_properties | grep '\"" +
-                                      name + "\"' | cut -f1",
-                                  output),
-            0);
-  const std::string pid = output.substr(0, output.find('\n'));
-  ASSERT_FALSE(pid.empty());
-  ASSERT_EQ(kvoi_test::runCommand(ctl + "close_connection '" + pid + "' test", output), 0);
+  std::string listing;
+  ASSERT_TRUE(kvoi_test::brokerScript(*broker_, "ctl",
+                                      {"1", "list_connections", "pid", "client_properties"},
+                                      &listing));
+  std::string pid;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"" + name + "\"") != std::string::npos) {
+      pid = line.substr(0, line.find('\t'));
+    }
+  }
+  ASSERT_FALSE(pid.empty()) << listing;
+  ASSERT_TRUE(kvoi_test::brokerScript(*broker_, "ctl", {"1", "close_connection", pid, "test"}));
 
   // The close reaches the client at its next read.
   bool broke = false;

@@ -322,3 +322,26 @@ TEST_F(AmqpQueueTest, UncommittedGetsReturnWhenTheConnectionCloses) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AmqpQueueCreate, DeclaresAMissingQueueAndOpensAnExistingOneAsItIs) {
+  KVOI_REQUIRE_BROKER(broker);
+  const std::string name = kvoi_test::uniqueQueueName("create");
+  KvoAmqpConnection connection;
+  ASSERT_TRUE(connection.connect(kvoi_test::channelFor(*broker),
+                                 kvoi_test::optionsFor(*broker)));
+  KvoAmqpQueue queue;
+  ASSERT_TRUE(queue.create(connection, name.c_str())) << kvoReasonName(queue.reasonCode());
+  KvoMsg message;
+  KvoStr text("kept");
+  ASSERT_TRUE(message.writeItem(text));
+  ASSERT_TRUE(queue.put(message));
+  KvoAmqpQueue again;
+  ASSERT_TRUE(again.create(connection, name.c_str()));
+  EXPECT_EQ(kvoi_test::queueDepth(*broker, name), 1);
+  std::string why;
+  EXPECT_TRUE(kvoi_test::deleteQueue(*broker, name, why)) << why;
+}
+
+} // namespace
