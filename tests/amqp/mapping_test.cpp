@@ -28,12 +28,13 @@ std::string hexOf(const void* bytes, std::size_t length) {
   return text;
 }
 
-class AmqpMappingTest : public ::testing::Test {
+class AmqpMappingTest : public kvoi_test::QueueTest {
 protected:
+  AmqpMappingTest() : QueueTest("mapping", {{"x-max-priority", 9}}) {}
   void SetUp() override {
-    broker_ = kvoi_test::sharedBroker();
-    if (broker_ == nullptr) {
-      GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
+    QueueTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
     const char* python = std::getenv("KVOI_TEST_PYTHON");
     const char* scripts = std::getenv("KVOI_TEST_SCRIPTS");
@@ -46,20 +47,8 @@ protected:
               address.substr(0, open) + " " +
               address.substr(open + 1, address.find(')') - open - 1) + " " + broker_->user +
               " '" + broker_->value("KVOI_BROKER_PASSWORD_FILE") + "' ";
-    name_ = kvoi_test::uniqueQueueName("mapping");
-    std::string why;
-    ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why, "classic",
-                                        {{"x-max-priority", 9}}))
-        << why;
-    ASSERT_TRUE(connection_.connect(kvoi_test::channelFor(*broker_),
-                                    kvoi_test::optionsFor(*broker_)));
+    ASSERT_TRUE(connect(connection_));
     ASSERT_TRUE(queue_.open(connection_, name_.c_str()));
-  }
-  void TearDown() override {
-    if (broker_ != nullptr) {
-      std::string why;
-      (void)kvoi_test::deleteQueue(*broker_, name_, why);
-    }
   }
   // The other client's view of the next message: its properties by name.
   std::map<std::string, std::string> pikaGet() {
@@ -78,9 +67,7 @@ protected:
     return fields;
   }
 
-  const kvoi_test::Broker* broker_ = nullptr;
   std::string client_;
-  std::string name_;
   KvoAmqpConnection connection_;
   KvoAmqpQueue queue_;
 };
