@@ -166,4 +166,21 @@ TEST_F(AmqpMappingTest, AMessageFromAnotherClientGetsADescriptorFromItsPropertie
   EXPECT_STREQ(text, "hello from pika");
 }
 
+TEST_F(AmqpMappingTest, HeadersOfAnotherClientThatAreNoDescriptorGiveDefaults) {
+  std::string output;
+  ASSERT_EQ(kvoi_test::runCommand(client_ + "publish-odd '" + name_ + "'", output), 0) << output;
+  KvoMsg got;
+  KvoGmo options;
+  ASSERT_TRUE(queue_.get(got, options, 5000)) << kvoReasonName(queue_.reasonCode());
+  const KvoMsg defaults;
+  KVMD expected = *defaults.KVMD();
+  std::memcpy(expected.format, "KVSTR   ", 8);
+  expected.encoding = 273;
+  expected.characterSet = 1208;
+  std::memset(expected.messageId, 'x', sizeof expected.messageId);
+  expected.field44 = 0; // no delivery mode: not persistent
+  EXPECT_EQ(std::memcmp(got.KVMD(), &expected, sizeof expected), 0);
+  EXPECT_EQ(got.messageLength(), 3u);
+}
+
 } // namespace
