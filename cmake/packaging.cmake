@@ -63,4 +63,5 @@ set(CPACK_DEBIAN_TOOLS_DESCRIPTION
 kvomsg builds, shows, unwraps, wraps and checks message files (a message descriptor
 followed by the message data) with the kvoi library.")
 
+include(${CMAKE_CURRENT_LIST_DIR}/package_amqp.cmake)
 include(CPack)
