@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include "input_file.hpp"
+#include "json_output.hpp"
 #include "json_writer.hpp"
-#include "output.hpp"
-#include "reasons.hpp"
 #include "msgfile.hpp"
+#include "reasons.hpp"
 
 namespace kvomsg_tool {
 

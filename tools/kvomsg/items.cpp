@@ -11,6 +11,7 @@
 #include <kvoi/kvotih.hpp>
 #include <kvoi/kvotrg.hpp>
 
+#include "field_tables.hpp"
 #include "message.hpp"
 #include "suggest.hpp"
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli.hpp"
-#include "commands.hpp"
+#include "status.hpp"
 
 int main(int argc, char** argv) {
 #ifdef SIGXFSZ

@@ -1,10 +1,11 @@
+#include "text_output.hpp"
+
 #include <cstdio>
 #include <sstream>
 #include <string>
 
-#include "output.hpp"
-#include "reasons.hpp"
 #include "msgfile.hpp"
+#include "reasons.hpp"
 
 namespace kvomsg_tool {
 

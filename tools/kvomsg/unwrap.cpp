@@ -5,9 +5,10 @@
 #include <kvoi/kvochain.hpp>
 #include <kvoi/kvodlh.hpp>
 
+#include "json_output.hpp"
 #include "json_writer.hpp"
-#include "output.hpp"
 #include "output_file.hpp"
+#include "text_output.hpp"
 
 namespace kvomsg_tool {
 
