@@ -116,7 +116,8 @@ const std::vector<Field<KvoDlh>>& fieldTable<KvoDlh>() {
       {"putDate", dateForm(&KVDLH::putDate), &H::putDate, &H::setPutDate},
       {"putTime", timeForm(&KVDLH::putTime), &H::putTime, &H::setPutTime},
       // Why the message could not be delivered: a reason code.
-      {"reason", integerForm(), &H::reason, &H::setReason},
+      {"reason", reasonCodeForm(), &H::reason, &H::setReason},
+      {"reasonName", anyTextForm(), [](const H& header) { return KvoStr(kvoReasonName(header.reason())); }},
       // The dead-letter header keeps its flags in the object: they never
       // travel, so a build has nothing to set.
       {"headerFlags", integerForm(), &H::headerFlags},
