@@ -3,7 +3,7 @@
 #   libkvoi0     the shared library (runtime component)
 #   libkvoi-dev  headers, CMake package and kvoi.pc (dev); needs libkvoi0 of
 #                the same version
-#   kvoi-tools   kvomsg (tools); needs libkvoi0
+#   kvoi-tools   kvomsg and kvodlq (tools); needs libkvoi0
 # The packages install under /usr. A static build packages only dev and tools.
 set(CPACK_PACKAGE_NAME kvoi)
 set(CPACK_PACKAGE_VENDOR "kvoi")
@@ -59,9 +59,10 @@ if(KVOI_SHARED)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${kvoi_runtime_package} (>= ${PROJECT_VERSION})")
 endif()
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
-  "kvoi message value classes of a message-queuing interface: kvomsg tool
+  "kvoi message value classes of a message-queuing interface: kvomsg and kvodlq
 kvomsg builds, shows, unwraps, wraps and checks message files (a message descriptor
-followed by the message data) with the kvoi library.")
+followed by the message data) with the kvoi library. kvodlq handles the
+messages of a dead-letter queue on a RabbitMQ broker by the rules of a file.")
 
 include(${CMAKE_CURRENT_LIST_DIR}/package_amqp.cmake)
 include(CPack)
