@@ -79,10 +79,12 @@ def rules_file(name, text):
     return path
 
 
-def handler(queue, rules, *extra, **popen):
+def handler(queue, rules, *extra, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
+    """A handler on the queue. Its output goes to a pipe unless told otherwise:
+    one that runs long must have it read or sent to a file."""
     args = [KVODLQ, "--queue", queue, "--rules", rules, "--connection", ENV["KVOI_BROKER_CONNECTION"],
             "--user", ENV["KVOI_BROKER_USER"], "--password-file", ENV["KVOI_BROKER_PASSWORD_FILE"], *extra]
-    return subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **popen)
+    return subprocess.Popen(args, stdout=stdout, stderr=stderr, text=True)
 
 
 def run_once(queue, rules, *extra):
@@ -283,11 +285,8 @@ def test_crash():
     kills = 0
     rng = random.Random(26)
     while depth(ch, dlq) > 0:
-        p = handler(dlq, rules, "--prefetch", str(prefetch), stdout_devnull := None) if False else None
-        p = subprocess.Popen([KVODLQ, "--queue", dlq, "--rules", rules, "--prefetch", str(prefetch),
-                              "--connection", ENV["KVOI_BROKER_CONNECTION"], "--user", ENV["KVOI_BROKER_USER"],
-                              "--password-file", ENV["KVOI_BROKER_PASSWORD_FILE"], "--once"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p = handler(dlq, rules, "--prefetch", str(prefetch), "--once", stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
         try:
             p.wait(timeout=rng.uniform(0.2, 0.8))
         except subprocess.TimeoutExpired:
@@ -316,10 +315,15 @@ def test_competing():
     n = 10000
     letters("put", dlq, dest, 2085, "w", n, 0)
     rules = rules_file("competing.rules", "action=retry\n")
-    handlers = [handler(dlq, rules, "--once") for _ in range(3)]
-    logs = [h.communicate(timeout=120) for h in handlers]
-    assert all(h.returncode == 0 for h in handlers), [e for _, e in logs]
-    shares = [len(out.splitlines()) for out, _ in logs]
+    outs = [open(os.path.join(WORK, f"competing{i}.log"), "w+") for i in range(3)]
+    handlers = [handler(dlq, rules, "--once", stdout=out, stderr=subprocess.DEVNULL) for out in outs]
+    for h in handlers:
+        h.wait(timeout=120)
+    assert all(h.returncode == 0 for h in handlers)
+    shares = []
+    for out in outs:
+        out.seek(0)
+        shares.append(len(out.read().splitlines()))
     assert sum(shares) == n and all(s > 0 for s in shares), shares
     counts = count_by_text(b for _, b in drain(ch, dest))
     assert len(counts) == n and max(counts.values()) == 1
@@ -333,7 +337,8 @@ def test_cluster():
     n = 3000
     letters("put", dlq, dest, 2085, "k", n, 0)
     rules = rules_file("cluster.rules", "action=retry retries=100 interval=100ms\n")
-    p = handler(dlq, rules, "--prefetch", "20")
+    log = open(os.path.join(WORK, "cluster.log"), "w+")
+    p = handler(dlq, rules, "--prefetch", "20", stdout=subprocess.DEVNULL, stderr=log)
     script = os.environ["KVOI_BROKER_SCRIPT"]
     broker_dir = os.path.dirname(os.environ["KVOI_BROKER_ENV"])
     try:
@@ -344,8 +349,11 @@ def test_cluster():
         assert wait_for(lambda: depth(ch2, dlq) == 0, 90)
     finally:
         p.send_signal(signal.SIGTERM)
-        out, err = p.communicate(timeout=30)
+        p.wait(timeout=30)
         subprocess.run([script, "start-node", broker_dir, "1"], check=True)
-    assert "connection lost" in err
+    log.seek(0)
+    err = log.read()
+    assert p.returncode == 0, err
+    assert "connection lost" in err and err.count('"event":"connected"') >= 2, err
     counts = count_by_text(b for _, b in drain(channel(2), dest))
     assert len(counts) == n
