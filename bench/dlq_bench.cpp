@@ -118,8 +118,11 @@ void fill(amqp_connection_state_t c, long messages, std::uint64_t& seq) {
   awaitConfirms(c, seq);
 }
 
-// The floor: the broker work of a retry, and nothing else.
+// The floor: the broker work of a retry, and nothing else. As the handler
+// does, it takes the prefetch first and publishes after, so that no
+// confirmation arrives in the middle of a message being read.
 void floorLoop(amqp_connection_state_t c, unsigned prefetch, std::uint64_t& seq) {
+  std::vector<amqp_message_t> got(prefetch);
   std::vector<std::uint64_t> tags;
   while (true) {
     tags.clear();
@@ -128,8 +131,11 @@ void floorLoop(amqp_connection_state_t c, unsigned prefetch, std::uint64_t& seq)
       check(reply, "get");
       if (reply.reply.id == AMQP_BASIC_GET_EMPTY_METHOD) break;
       tags.push_back(static_cast<amqp_basic_get_ok_t*>(reply.reply.decoded)->delivery_tag);
-      amqp_message_t m;
-      check(amqp_read_message(c, kChannel, &m, 0), "read");
+      check(amqp_read_message(c, kChannel, &got[tags.size() - 1], 0), "read");
+    }
+    if (tags.empty()) return;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      amqp_message_t& m = got[i];
       // The data behind the header, as a retry puts it back.
       const amqp_bytes_t body{m.body.len - sizeof(KVDLH), static_cast<char*>(m.body.bytes) + sizeof(KVDLH)};
       if (amqp_basic_publish(c, kChannel, amqp_empty_bytes, amqp_cstring_bytes(kDestination), 1, 0,
@@ -137,12 +143,11 @@ void floorLoop(amqp_connection_state_t c, unsigned prefetch, std::uint64_t& seq)
         die("publish");
       }
       ++seq;
-      amqp_destroy_message(&m);
     }
-    if (tags.empty()) return;
     awaitConfirms(c, seq);
-    for (const std::uint64_t tag : tags) {
-      if (amqp_basic_ack(c, kChannel, tag, 0) != 0) die("ack");
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      if (amqp_basic_ack(c, kChannel, tags[i], 0) != 0) die("ack");
+      amqp_destroy_message(&got[i]);
     }
   }
 }
@@ -152,11 +157,14 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }
 
 void runHandler(const char* kvodlq, const std::string& rules, unsigned prefetch) {
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     const std::string p = std::to_string(prefetch);
     const std::string connection = "127.0.0.1(" + env["KVOI_BROKER_PORT_1"] + ")";
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
+      _exit(127);
+    }
     execl(kvodlq, kvodlq, "--queue", kDlq, "--rules", rules.c_str(), "--connection", connection.c_str(),
           "--user", env["KVOI_BROKER_USER"].c_str(), "--password-file", env["KVOI_BROKER_PASSWORD_FILE"].c_str(),
           "--prefetch", p.c_str(), "--once", static_cast<char*>(nullptr));
