@@ -157,6 +157,14 @@ reason=delivery_limit action=forward queue={q['dl.out']} header=strip
 reason=none action=forward queue={q['nohdr']}
 action=keep
 """)
+    # A dry run shows what each would get and changes nothing.
+    p = handler(q["dlq"], rules, "--dry-run")
+    out, err = p.communicate(timeout=60)
+    assert p.returncode == 0, err
+    shown = [json.loads(line) for line in out.splitlines()]
+    assert len(shown) == 11 and {e["result"] for e in shown} == {"would"}, shown
+    assert depth(ch, q["dlq"]) == 11 and depth(ch, q["orders.in"]) == 0
+
     status, log, err = run_once(q["dlq"], rules)
     assert status == 0, err
     by_rule = sorted((e["rule"], e["action"], e["result"]) for e in log)
@@ -189,6 +197,12 @@ action=keep
     # The kept message is still on the dead-letter queue; the discarded one is gone.
     left = dump(q["dlq"])
     assert len(left) == 1 and bytes.fromhex(left[0][4]).endswith(b"odd-40")
+
+    # --once says when a message found no rule; the message stays.
+    letters("put", q["dlq"], "X", 7777, "odd", 1, 41)
+    status, log, err = run_once(q["dlq"], rules_file("partial.rules", "reason=2085 action=discard\n"))
+    assert status == 1 and [e["result"] for e in log] == ["unmatched"] and log[0]["rule"] is None
+    assert depth(ch, q["dlq"]) == 1
 
 
 def test_retries():

@@ -30,7 +30,10 @@ bool Handler::connect() {
       long depth = 0;
       if (!session_.depth(options_.queue, depth)) {
         log_.notice("error", session_.error());
-        return false;
+        // A queue the broker does not have stops the handler; a connection
+        // that broke meanwhile is tried again.
+        if (session_.connected()) return false;
+        continue;
       }
       log_.notice("connected", session_.address() + ", queue '" + options_.queue + "' holds " +
                                    std::to_string(depth) + " messages");
