@@ -29,10 +29,20 @@ kvoi_ensure_native_packages() {
 }
 
 # What the test command needs beyond the build: doxygen for the API reference
-# check, dpkg-dev for the dependencies of the Debian packages.
+# check, dpkg-dev for the dependencies of the Debian packages, lintian for
+# their check.
 kvoi_ensure_test_packages() {
   local missing
-  missing=$(kvoi_missing_commands doxygen=doxygen dpkg-shlibdeps=dpkg-dev)
+  missing=$(kvoi_missing_commands doxygen=doxygen dpkg-shlibdeps=dpkg-dev lintian=lintian)
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
+}
+
+# abidw and abidiff for the ABI check of the release build (tests/abi).
+kvoi_ensure_abi_packages() {
+  local missing
+  missing=$(kvoi_missing_commands abidw=abigail-tools)
   [ -z "$missing" ] && return 0
   # shellcheck disable=SC2086
   kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }

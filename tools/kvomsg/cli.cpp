@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command.hpp"
+#include "printable.hpp"
 #include "status.hpp"
 #include "suggest.hpp"
 
@@ -75,7 +76,7 @@ void reportParseError(const CLI::App& app, const CLI::ParseError& error) {
   for (const std::string& extra : extras) {
     if (extra.size() > 1 && extra[0] == '-') {
       const std::string name = extra.substr(0, extra.find('='));
-      std::cerr << prefix << ": unknown option \"" << name << "\""
+      std::cerr << prefix << ": unknown option " << quotedText(name)
                 << didYouMean(name, optionNames(command != nullptr ? *command : app)) << " ("
                 << help << " lists the options)\n";
       return;
@@ -84,11 +85,11 @@ void reportParseError(const CLI::App& app, const CLI::ParseError& error) {
   if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr || extras.empty()) {
     std::cerr << prefix << ": " << error.what() << " (" << help << " says more)\n";
   } else if (command == nullptr) {
-    std::cerr << prefix << ": unknown subcommand \"" << extras.front() << "\""
+    std::cerr << prefix << ": unknown subcommand " << quotedText(extras.front())
               << didYouMean(extras.front(), subcommandNames(app)) << " (the subcommands are "
               << joinedNames(subcommandNames(app)) << ")\n";
   } else {
-    std::cerr << prefix << ": unexpected argument \"" << extras.front() << "\" (" << help
+    std::cerr << prefix << ": unexpected argument " << quotedText(extras.front()) << " (" << help
               << " says what it takes)\n";
   }
 }

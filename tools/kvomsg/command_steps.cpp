@@ -95,7 +95,11 @@ int openMessageFile(const char* command, const std::string& path, InputFile& fil
               << kDescriptorLength << "-byte descriptor and "
               << kLongestMessageFile - kDescriptorLength << " bytes of data)\n";
     return kItemFailed;
+  case InputFile::Result::OutOfMemory:
+    std::cerr << "kvomsg " << command << ": " << why << "\n";
+    return kToolFailed;
   case InputFile::Result::SystemError:
+  case InputFile::Result::NotRegular:
     break;
   }
   std::cerr << "kvomsg " << command << ": " << why << "\n";
@@ -119,13 +123,8 @@ void printReadFailure(const char* command, const std::string& path, std::size_t 
             << " cannot be read: " << describeCodes(failure.codes) << "\n";
 }
 
-int buildAndWrite(const char* command, const BuildRequest& request, const std::string& path,
+int buildAndWrite(const char* command, const BuildRequest& request, OutputFile& file,
                   Message& message) {
-  OutputFile file;
-  const int opened = openOutput(command, path, file);
-  if (opened != kSuccess) {
-    return opened;
-  }
   std::string why;
   Problem error;
   std::vector<Problem> warnings;

@@ -34,9 +34,10 @@ int adoptFile(const char* command, const std::string& path, const InputFile& fil
 void printReadFailure(const char* command, const std::string& path, std::size_t number,
                       const ReadFailure& failure);
 
-// Opens the output, builds on the message as it is (its warnings printed)
-// and writes the message's file; nothing is left at path on a failure.
-int buildAndWrite(const char* command, const BuildRequest& request, const std::string& path,
+// Builds on the message as it is (its warnings printed) and writes the
+// message's file to the open output; nothing is left at its path on a
+// failure.
+int buildAndWrite(const char* command, const BuildRequest& request, OutputFile& file,
                   Message& message);
 
 // Prints the message file's descriptor and items, as lines or one JSON

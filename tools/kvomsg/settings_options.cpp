@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "printable.hpp"
+
 namespace kvomsg_tool {
 
 bool parseSettings(const std::string& text, std::vector<Setting>& settings, std::string& why) {
@@ -30,7 +32,7 @@ bool parseSettings(const std::string& text, std::vector<Setting>& settings, std:
   }
   for (std::size_t at = 0; at < pieces.size(); ++at) {
     if (equals[at] == std::string::npos || equals[at] == 0) {
-      why = "\"" + pieces[at] + "\" is not a setting of the form field=value";
+      why = quotedText(pieces[at]) + " is not a setting of the form field=value";
       return false;
     }
     settings.push_back({pieces[at].substr(0, equals[at]), pieces[at].substr(equals[at] + 1)});

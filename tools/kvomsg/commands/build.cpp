@@ -82,11 +82,25 @@ public:
 
   int run(const CLI::App& command) override {
     BuildRequest request;
-    // Holds the bytes of --bytes until the message is written.
-    InputFile bytesFile;
     if (!collectHeaders(command, headers_, request)) {
       return kUsageError;
     }
+    const bool hasData =
+        command.count("--text") + command.count("--bytes") + command.count("--trigger") > 0;
+    if (!hasData && !empty_) {
+      std::cerr << "kvomsg build: no application data: give --text TEXT, --bytes FILE or "
+                   "--trigger [SETTINGS], or --empty for a message without data\n";
+      return kUsageError;
+    }
+    // The output is opened first, so that a long read of --bytes (standard
+    // input, a pipe) is not spent on a file that cannot be written.
+    OutputFile output;
+    const int opened = openOutput("build", output_, output);
+    if (opened != kSuccess) {
+      return opened;
+    }
+    // Holds the bytes of --bytes until the message is written.
+    InputFile bytesFile;
     if (command.count("--text") > 0) {
       request.hasData = true;
       request.data = {itemKindForOption("text"), {{"text", text_}}};
@@ -106,13 +120,8 @@ public:
         return kUsageError;
       }
     }
-    if (!request.hasData && !empty_) {
-      std::cerr << "kvomsg build: no application data: give --text TEXT, --bytes FILE or "
-                   "--trigger [SETTINGS], or --empty for a message without data\n";
-      return kUsageError;
-    }
     Message message;
-    return buildAndWrite("build", request, output_, message);
+    return buildAndWrite("build", request, output, message);
   }
 
 private:
@@ -125,7 +134,11 @@ private:
     case InputFile::Result::TooLarge:
       std::cerr << "kvomsg build: --bytes " << why << ", the most data a message file holds\n";
       return kItemFailed;
+    case InputFile::Result::OutOfMemory:
+      std::cerr << "kvomsg build: --bytes " << why << "\n";
+      return kToolFailed;
     case InputFile::Result::SystemError:
+    case InputFile::Result::NotRegular:
       break;
     }
     std::cerr << "kvomsg build: --bytes " << why << "\n";

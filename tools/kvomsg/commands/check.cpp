@@ -1,6 +1,7 @@
 // kvomsg check: whether message files, or the files in folders, read item
 // after item to their end; a line for each, then a summary.
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -35,16 +36,24 @@ public:
   }
 
   int run(const CLI::App&) override {
+    // Standard input can be read only once; a second "-" would find it at
+    // its end.
+    if (std::count(paths_.begin(), paths_.end(), "-") > 1) {
+      std::cerr << "kvomsg check: - is given more than once: standard input can be read only "
+                   "once\n";
+      return kUsageError;
+    }
     std::size_t ok = 0;
     std::size_t damaged = 0;
     std::size_t unreadable = 0;
+    std::size_t skipped = 0;
     bool outOfStorage = false;
     const std::vector<CheckTarget> targets = filesToCheck(paths_);
     for (const CheckTarget& target : targets) {
       const std::string& path = target.path;
       CheckResult result;
       if (target.listingProblem.empty()) {
-        result = checkMessageFile(path);
+        result = checkMessageFile(path, target.inFolder);
       } else {
         result.status = CheckResult::Status::Unreadable;
         result.problem = target.listingProblem;
@@ -54,6 +63,8 @@ public:
       } else {
         printCheckLine(path, result, std::cout);
       }
+      // Each line as soon as it is known: the next file may take long.
+      std::cout.flush();
       switch (result.status) {
       case CheckResult::Status::Ok:
         ++ok;
@@ -63,6 +74,9 @@ public:
         break;
       case CheckResult::Status::Unreadable:
         ++unreadable;
+        break;
+      case CheckResult::Status::Skipped:
+        ++skipped;
         break;
       }
       outOfStorage = outOfStorage || result.outOfStorage;
@@ -79,17 +93,24 @@ public:
       summary.integer(static_cast<std::int64_t>(damaged));
       summary.key("unreadable");
       summary.integer(static_cast<std::int64_t>(unreadable));
+      summary.key("skipped");
+      summary.integer(static_cast<std::int64_t>(skipped));
       summary.endObject();
       std::cout << "\n";
     } else {
       std::cout << files << (files == 1 ? " file: " : " files: ") << ok << " read to the end, "
-                << damaged << " damaged, " << unreadable << " could not be read\n";
+                << damaged << " damaged, " << unreadable << " could not be read";
+      if (skipped > 0) {
+        std::cout << "; " << skipped << " skipped (no regular file)";
+      }
+      std::cout << "\n";
     }
     std::cout.flush();
     if (files == 0) {
       // Only folders were given, and they hold no files: nothing was checked,
       // which must not pass for every file being sound.
-      std::cerr << "kvomsg check: no files to check: the folders given hold none\n";
+      std::cerr << "kvomsg check: no files to check: the folders given hold "
+                << (skipped > 0 ? "no regular file" : "none") << "\n";
       return kFileError;
     }
     if (outOfStorage) {

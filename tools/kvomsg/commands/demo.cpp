@@ -10,6 +10,7 @@
 #include "command.hpp"
 #include "command_steps.hpp"
 #include "msgfile.hpp"
+#include "system_files.hpp"
 
 namespace kvomsg_tool {
 
@@ -24,31 +25,54 @@ public:
   }
 
   int run(const CLI::App&) override {
-    std::string path = path_;
-    std::string why;
-    if (path == "-") {
+    if (path_ == "-") {
       std::cerr << "kvomsg demo: -o takes a file name here: the demo shows the message on "
                    "standard output\n";
       return kUsageError;
     }
-    if (path.empty() && !createTemporaryFile("kvomsg-demo-", ".kvm", path, why)) {
+    if (!path_.empty()) {
+      const int status = writeDemo(path_);
+      if (status != kSuccess) {
+        return status;
+      }
+      std::cout << "kvomsg demo: a string inside a reference message header inside a "
+                   "dead-letter\nheader, written to "
+                << outputName(path_) << "\n(\"kvomsg show " << outputName(path_)
+                << "\" shows it again, with --json as JSON)\n\n"
+                << std::flush;
+      return showFile("demo", path_, false);
+    }
+    // Without -o the file is only the way to show it: it goes when the demo
+    // ends, interrupted or not.
+    std::string path;
+    std::string why;
+    if (!createTemporaryFile("kvomsg-demo-", ".kvm", path, why)) {
       std::cerr << "kvomsg demo: " << why << "\n";
       return kFileError;
     }
-    Message message;
-    const int status = buildAndWrite("demo", demoRequest(), path, message);
-    if (status != kSuccess) {
-      return status;
+    int status = writeDemo(path);
+    if (status == kSuccess) {
+      std::cout << "kvomsg demo: a string inside a reference message header inside a "
+                   "dead-letter\nheader, as a message file holds it (\"kvomsg demo -o FILE\" "
+                   "keeps the file)\n\n"
+                << std::flush;
+      status = showFile("demo", path, false);
     }
-    std::cout << "kvomsg demo: a string inside a reference message header inside a dead-letter\n"
-                 "header, written to "
-              << path << "\n(\"kvomsg show " << path
-              << "\" shows it again, with --json as JSON)\n\n"
-              << std::flush;
-    return showFile("demo", path, false);
+    removeTemporaryFile(path);
+    return status;
   }
 
 private:
+  static int writeDemo(const std::string& path) {
+    OutputFile output;
+    const int opened = openOutput("demo", path, output);
+    if (opened != kSuccess) {
+      return opened;
+    }
+    Message message;
+    return buildAndWrite("demo", demoRequest(), output, message);
+  }
+
   std::string path_;
 };
 

@@ -54,7 +54,12 @@ public:
       std::cerr << "kvomsg wrap: " << displayName(input_) << ": " << why << "\n";
       return itemFailure(message);
     }
-    return buildAndWrite("wrap", request, output_, message);
+    OutputFile output;
+    const int status = openOutput("wrap", output_, output);
+    if (status != kSuccess) {
+      return status;
+    }
+    return buildAndWrite("wrap", request, output, message);
   }
 
 private:
