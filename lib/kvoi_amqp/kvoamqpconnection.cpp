@@ -78,7 +78,12 @@ bool KvoAmqpConnection::connect(const KvoChl& channel, const KvoAmqpOptions& opt
   while (length > 0 && record->password[length - 1] == ' ') {
     --length;
   }
-  password_ = SecretText::create(record->password, length);
+  password_ = options.password_ != nullptr
+                  ? SecretText::create(options.password_->text(),
+                                       static_cast<unsigned>(std::strlen(options.password_->text())))
+                  : SecretText::create(record->password, length);
+  // The connection keeps its own copy of the password, not the options'.
+  options_.clearPassword();
   if (password_ == nullptr) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
@@ -275,7 +280,7 @@ bool KvoAmqpConnection::commit() { return finishUnitOfWork(true); }
 bool KvoAmqpConnection::backout() { return finishUnitOfWork(false); }
 
 bool KvoAmqpConnection::finishUnitOfWork(bool commit) {
-  if (!configured_) {
+  if (!configured_ || refused_) {
     setCodes(KVCC_FAILED, KVRC_AMQP_NOT_CONNECTED);
     return false;
   }

@@ -29,7 +29,8 @@ struct PendingPut;
 /// connect() takes from the KvoChl: connectionName, a list of "host(port)"
 /// entries separated by commas (a host alone means port 5672, or 5671 with
 /// TLS), tried in order until one accepts; userId and password, the
-/// credentials; heartBeatInterval, the AMQP heartbeat in seconds (0 turns it
+/// credentials (the options' password, when they have one, replaces the
+/// record's 12 characters); heartBeatInterval, the AMQP heartbeat in seconds (0 turns it
 /// off); maximumMessageLength, the longest message data that put and get
 /// accept; channelName, the name the broker shows for the connection. The
 /// options give the virtual host and TLS.

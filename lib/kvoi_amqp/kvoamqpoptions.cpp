@@ -1,10 +1,14 @@
 #include "kvoamqpoptions.hpp"
 
+#include <cstring>
+
+#include "internal/secret_text.hpp"
+
 KvoAmqpOptions::KvoAmqpOptions() = default;
 
 KvoAmqpOptions::KvoAmqpOptions(const KvoAmqpOptions& other) : KvoErr() { *this = other; }
 
-KvoAmqpOptions::~KvoAmqpOptions() = default;
+KvoAmqpOptions::~KvoAmqpOptions() { clearPassword(); }
 
 KvoAmqpOptions& KvoAmqpOptions::operator=(const KvoAmqpOptions& other) {
   if (this == &other) {
@@ -16,6 +20,7 @@ KvoAmqpOptions& KvoAmqpOptions::operator=(const KvoAmqpOptions& other) {
   (void)setText(caFile_, other.caFile_);
   (void)setText(clientCertificateFile_, other.clientCertificateFile_);
   (void)setText(clientKeyFile_, other.clientKeyFile_);
+  (void)setPassword(other.password_ != nullptr ? other.password_->text() : nullptr);
   connectTimeout_ = other.connectTimeout_;
   tls_ = other.tls_;
   verifyPeer_ = other.verifyPeer_;
@@ -47,4 +52,24 @@ bool KvoAmqpOptions::setClientCertificate(const char* certificateFile, const cha
   clientCertificateFile_ = static_cast<KvoStr&&>(certificate);
   clientKeyFile_ = static_cast<KvoStr&&>(key);
   return true;
+}
+
+bool KvoAmqpOptions::setPassword(const char* password) {
+  clearPassword();
+  if (password == nullptr || password[0] == '\0') {
+    return true;
+  }
+  const std::size_t length = std::strlen(password);
+  password_ = kvoi_amqp_internal::SecretText::create(
+      password, length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(length));
+  if (password_ == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  return true;
+}
+
+void KvoAmqpOptions::clearPassword() {
+  delete password_;
+  password_ = nullptr;
 }

@@ -9,6 +9,12 @@
 
 #include "kvoamqpexp.hpp"
 
+/// \cond
+namespace kvoi_amqp_internal {
+class SecretText;
+}
+/// \endcond
+
 /// The settings of a broker connection that the channel definition (KvoChl)
 /// has no field for: the virtual host, TLS and its files, and the time allowed
 /// for each address to answer.
@@ -18,6 +24,11 @@
 /// trusted certificates), no client certificate, and 10,000 ms per address.
 /// Texts are copied; a text that cannot be copied leaves the setting as it was
 /// and fails with 2071. Copies carry every setting and the codes.
+///
+/// The password field of the channel definition holds 12 characters; a
+/// longer password is given here instead and then replaces it. It is kept in
+/// memory locked out of swap and left out of core dumps, has no getter, and
+/// is wiped by clearPassword(), by a new setPassword() and by the destructor.
 class KVOI_AMQP_EXPORT KvoAmqpOptions : public KvoErr {
 public:
   KvoAmqpOptions();
@@ -72,13 +83,24 @@ public:
   }
   ///@}
 
+  ///@{
+  /// A password of up to 1023 characters that connect() uses instead of the
+  /// channel definition's; null or empty clears it. Fails with 2071 when no
+  /// locked memory can be obtained (the old password is then wiped).
+  bool setPassword(const char* password);
+  void clearPassword();
+  bool hasPassword() const { return password_ != nullptr; }
+  ///@}
+
 private:
+  friend class KvoAmqpConnection;
   bool setText(KvoStr& field, const char* text);
 
   KvoStr virtualHost_;
   KvoStr caFile_;
   KvoStr clientCertificateFile_;
   KvoStr clientKeyFile_;
+  kvoi_amqp_internal::SecretText* password_ = nullptr;
   long connectTimeout_ = 10000;
   bool tls_ = false;
   bool verifyPeer_ = true;

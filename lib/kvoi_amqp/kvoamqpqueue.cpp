@@ -60,6 +60,15 @@ KvoAmqpQueue& KvoAmqpQueue::operator=(const KvoAmqpQueue& other) {
 }
 
 bool KvoAmqpQueue::open(KvoAmqpConnection& connection, const char* name) {
+  return openQueue(connection, name, false, false);
+}
+
+bool KvoAmqpQueue::create(KvoAmqpConnection& connection, const char* name, const bool durable) {
+  return openQueue(connection, name, true, durable);
+}
+
+bool KvoAmqpQueue::openQueue(KvoAmqpConnection& connection, const char* name, bool declare,
+                             bool durable) {
   const std::size_t length = name != nullptr ? std::strlen(name) : 0;
   if (length == 0 || length > kMaxQueueName) {
     setCodes(KVCC_FAILED, KVRC_AMQP_BAD_QUEUE_NAME);
@@ -73,8 +82,12 @@ bool KvoAmqpQueue::open(KvoAmqpConnection& connection, const char* name) {
   if (!connection.ensureSession(*this)) {
     return false;
   }
-  const long reason = connection.session()->checkQueue(copy, nullptr);
+  long reason = connection.session()->checkQueue(copy, nullptr);
   connection.afterSessionCall();
+  if (reason == KVRC_AMQP_QUEUE_NOT_FOUND && declare && connection.ensureSession(*this)) {
+    reason = connection.session()->declareQueue(copy, durable);
+    connection.afterSessionCall();
+  }
   if (reason != KVRC_NONE) {
     setCodes(KVCC_FAILED, reason);
     return false;

@@ -51,6 +51,12 @@ public:
   /// KVRC_AMQP_ACCESS_REFUSED or a connection's code; an open queue stays as
   /// it was on failure.
   bool open(KvoAmqpConnection& connection, const char* name);
+  /// As open(), after declaring the queue when the broker has none of that
+  /// name: a classic queue, durable unless told otherwise. For programs that
+  /// own their queues; where an administrator sets queues up, open() is the
+  /// call. A queue of that name with other settings (non-durable, a quorum
+  /// queue declared with arguments) is opened as it is.
+  bool create(KvoAmqpConnection& connection, const char* name, const bool durable = true);
   /// Forgets name and connection. Always true.
   bool close();
   bool isOpen() const { return connection_ != nullptr; }
@@ -106,6 +112,7 @@ public:
   bool depth(long& messages);
 
 private:
+  bool openQueue(KvoAmqpConnection& connection, const char* name, bool declare, bool durable);
   bool getInto(KvoMsg& message, ::KVGMO* record, bool syncPoint, bool withToken,
                long waitInterval);
   bool requireOpen();

@@ -282,13 +282,9 @@ long Session::checkQueue(const char* queue, long* depth) {
   if (!alive_) {
     return KVRC_AMQP_CONNECTION_BROKEN;
   }
-  if (!checkChannelOpen_) {
-    amqp_channel_open(connection_, kCheckChannel);
-    const long reason = replyReason(amqp_get_rpc_reply(connection_), kCheckChannel);
-    if (reason != KVRC_NONE) {
-      return reason;
-    }
-    checkChannelOpen_ = true;
+  const long opened = openCheckChannel();
+  if (opened != KVRC_NONE) {
+    return opened;
   }
   const amqp_queue_declare_ok_t* declared = amqp_queue_declare(
       connection_, kCheckChannel, amqp_cstring_bytes(queue), 1, 0, 0, 0, amqp_empty_table);
@@ -297,6 +293,38 @@ long Session::checkQueue(const char* queue, long* depth) {
   }
   if (depth != nullptr) {
     *depth = static_cast<long>(declared->message_count);
+  }
+  amqp_maybe_release_buffers_on_channel(connection_, kCheckChannel);
+  return KVRC_NONE;
+}
+
+long Session::openCheckChannel() {
+  if (!checkChannelOpen_) {
+    amqp_channel_open(connection_, kCheckChannel);
+    const long reason = replyReason(amqp_get_rpc_reply(connection_), kCheckChannel);
+    if (reason != KVRC_NONE) {
+      return reason;
+    }
+    checkChannelOpen_ = true;
+  }
+  return KVRC_NONE;
+}
+
+long Session::declareQueue(const char* queue, bool durable) {
+  if (!alive_) {
+    return KVRC_AMQP_CONNECTION_BROKEN;
+  }
+  const long opened = openCheckChannel();
+  if (opened != KVRC_NONE) {
+    return opened;
+  }
+  const amqp_queue_declare_ok_t* declared =
+      amqp_queue_declare(connection_, kCheckChannel, amqp_cstring_bytes(queue), 0,
+                         durable ? 1 : 0, 0, 0, amqp_empty_table);
+  if (declared == nullptr) {
+    const long reason = replyReason(amqp_get_rpc_reply(connection_), kCheckChannel);
+    // Here a failed precondition is a queue of other settings, no message.
+    return reason == KVRC_AMQP_PUT_REFUSED ? KVRC_AMQP_BROKER_ERROR : reason;
   }
   amqp_maybe_release_buffers_on_channel(connection_, kCheckChannel);
   return KVRC_NONE;

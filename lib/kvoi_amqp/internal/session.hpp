@@ -64,6 +64,9 @@ public:
   /// Checks that the queue exists (7007, 7015), on the check channel; depth
   /// gets its ready messages when not null.
   long checkQueue(const char* queue, long* depth);
+  /// Declares the queue (a classic queue, durable or not) when it is not
+  /// there; one that is there with other settings is refused (7016).
+  long declareQueue(const char* queue, bool durable);
   /// basic.get without automatic acknowledgement: 7011 when the queue is
   /// empty, 0 with a held delivery otherwise.
   long get(const char* queue, Delivery& delivery);
@@ -78,6 +81,7 @@ private:
   long broken();
   long replyReason(const amqp_rpc_reply_t& reply, int channel);
   long openWorkChannel();
+  long openCheckChannel();
   long channelClosedByBroker(int channel, const amqp_channel_close_t* close);
   long connectionClosedByBroker();
 
