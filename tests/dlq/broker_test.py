@@ -167,6 +167,7 @@ action=keep
 
     status, log, err = run_once(q["dlq"], rules)
     assert status == 0, err
+    assert password() not in err and all(password() not in json.dumps(e) for e in log)
     by_rule = sorted((e["rule"], e["action"], e["result"]) for e in log)
     assert by_rule == sorted([(2, "retry", "done"), (2, "retry", "done"), (3, "forward", "done"),
                               (4, "forward", "done"), (5, "discard", "done"), (6, "retry", "done"),
@@ -272,6 +273,7 @@ def test_reload():
         out, err = p.communicate(timeout=30)
     assert p.returncode == 0
     assert "reload.rules:2:20: unknown action 'teleport'" in err, err
+    assert password() not in out + err
     assert '"event":"rules reloaded"' in err
     assert err.count('"event":"summary"') == 2
 

@@ -27,6 +27,9 @@ extern "C" void onSignal(int number) {
 void installSignals() {
   struct sigaction action {};
   action.sa_handler = onSignal;
+  // A reload or a summary asked for in the middle of a broker call must not
+  // break the call.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(number, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
