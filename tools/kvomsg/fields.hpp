@@ -77,6 +77,7 @@ struct FieldForm {
     AnyText,    // text of any length
     AnyBytes,   // bytes of any length, as hexadecimal digits
     Version,    // an integer, one of the versions the class supports
+    ReasonCode, // a 32-bit integer in decimal, or a name of the library's reason codes
   };
   Shape shape = Shape::AnyText;
   unsigned width = 0;
@@ -92,6 +93,7 @@ constexpr unsigned widthOf(Element (Record::*)[N]) {
 }
 
 constexpr FieldForm integerForm() { return {FieldForm::Shape::Integer, 0, 0, 0}; }
+constexpr FieldForm reasonCodeForm() { return {FieldForm::Shape::ReasonCode, 0, 0, 0}; }
 constexpr FieldForm anyTextForm() { return {FieldForm::Shape::AnyText, 0, 0, 0}; }
 constexpr FieldForm anyBytesForm() { return {FieldForm::Shape::AnyBytes, 0, 0, 0}; }
 constexpr FieldForm versionForm(long lowest, long highest) {
@@ -118,6 +120,12 @@ constexpr FieldForm bytesForm(Member member) {
 // digits", "8 characters, a date YYYYMMDD", "a 32-bit decimal integer",
 // "version 1 or 2".
 std::string describeForm(const FieldForm& form);
+
+// Why a value for a date or time field is none ("no date: there is no month
+// 13", "not of the form HHMMSSTH"), or empty when it is one of the calendar,
+// when it is empty (the field not set) or when the field holds no date or
+// time.
+std::string calendarProblem(const FieldForm& form, const std::string& text);
 
 // Why a value that its field kept in part or refused does not fit the form,
 // or empty when it does: a date that is not YYYYMMDD, a byte string of the
