@@ -38,7 +38,7 @@ else()
     "libkvoi-dev (= ${kvoi_debian_version}), librabbitmq-dev, libssl-dev")
 endif()
 set(CPACK_DEBIAN_AMQP_DEV_DESCRIPTION
-  "kvoi message value classes of a message-queuing interface: broker development files
+  "kvoi message value classes of a message-queuing interface: broker layer headers
 Headers, the CMake component amqp (find_package(kvoi COMPONENTS amqp)) and
 the pkg-config file kvoi-amqp.pc for building programs with kvoi_amqp.")
 kvoi_debian_package_files(amqp_dev libkvoi-amqp-dev)
