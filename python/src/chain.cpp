@@ -105,7 +105,9 @@ application data and ends the chain (data of a format no class reads come as
 a ByteString, format_known False). An item that cannot be read raises
 kvoi.Error with that item's codes, its offset, format and the item as far as
 it was read (error.offset, error.format, error.item); the iteration then ends.
-The message's data pointer stands behind the last item read.
+The message's data pointer stands behind the last item read, and its format,
+encoding and character set are those that the last header handed on (as
+Message.read_item leaves them): to walk a message twice, load it twice.
 )doc");
   cls.def(py::init([](py::object message, unsigned offset) {
             message.cast<PyMessage&>();
