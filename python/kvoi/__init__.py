@@ -28,3 +28,9 @@ from ._kvoi import Message, library_version
 from ._files import load
 
 __version__ = library_version
+
+# The classes present themselves as the package's own (kvoi.Message).
+for _value in list(globals().values()):
+    if isinstance(_value, type) and _value.__module__ == "kvoi._kvoi":
+        _value.__module__ = __name__
+del _value

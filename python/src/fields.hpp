@@ -41,6 +41,9 @@ template <class Class, class... Options, class Getter, class Setter>
 void addText(py::class_<Class, Options...>& cls, const char* name, Getter getter, Setter setter,
              std::size_t width, const char* doc) {
   const std::string field = qualified(cls, name);
+  // pybind11 copies the docstring while it defines the property.
+  const std::string fullDoc = std::string(doc) + " The field holds " + std::to_string(width) +
+                              " bytes of UTF-8; a longer text raises kvoi.FieldWidthError.";
   cls.def_property(
       name, [getter](const Class& self) { return toStr((self.*getter)()); },
       [setter, field, width](Class& self, py::handle value) {
@@ -51,7 +54,7 @@ void addText(py::class_<Class, Options...>& cls, const char* name, Getter getter
           (self.*setter)(text.c_str());
         }
       },
-      doc);
+      fullDoc.c_str());
 }
 
 /// A text field without a setter.

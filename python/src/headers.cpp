@@ -124,7 +124,7 @@ message's description into these fields; when read it hands them back.
          "The character set of the data behind the header.");
   addInt(header, "header_flags", &KvoHdr::headerFlags, &KvoHdr::setHeaderFlags,
          "The header's flags.");
-  const char* doc = "A text field; a longer text raises kvoi.FieldWidthError.";
+  const char* doc = "A text field.";
 
   py::class_<KvoDlh, KvoHdr> dlh(module, "DeadLetterHeader", R"doc(
 The dead-letter header (C++ KvoDlh): a 172-byte record under the format

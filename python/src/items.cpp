@@ -172,7 +172,7 @@ format "KVTRIG  ". A new trigger has version 1, application type 0 and empty
 texts.
 )doc");
   trg.def(py::init<>());
-  const char* doc = "A text field; a longer text raises kvoi.FieldWidthError.";
+  const char* doc = "A text field.";
   addText(trg, "queue_name", &KvoTrg::queueName, &KvoTrg::setQueueName, sizeof(KVTM::queueName), doc);
   addText(trg, "process_name", &KvoTrg::processName, &KvoTrg::setProcessName,
           sizeof(KVTM::processName), doc);

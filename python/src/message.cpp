@@ -174,7 +174,7 @@ such a view exists, operations that could move the buffer raise BufferError.
   addBytes(cls, "accounting_token", &KvoMtr::accountingToken,
            static_cast<bool (KvoMtr::*)(const KvoBin&)>(&KvoMtr::setAccountingToken),
            "The 32-byte accounting token; b'' sets zero bytes.");
-  const char* textDoc = "A descriptor text field; a longer text raises kvoi.FieldWidthError.";
+  const char* textDoc = "A descriptor text field.";
   addText(cls, "application_id_data", &KvoMsg::applicationIdData, &KvoMsg::setApplicationIdData,
           sizeof(KVMD::applicationIdData), textDoc);
   addText(cls, "application_origin_data", &KvoMsg::applicationOriginData,

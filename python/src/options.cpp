@@ -186,7 +186,7 @@ manager, with its two exit lists. The password is never shown by repr.
                py::repr(toStr(self.channelName())).cast<std::string>() + " connection_name=" +
                py::repr(toStr(self.connectionName())).cast<std::string>() + ">";
       });
-  const char* doc = "A text field; a longer text raises kvoi.FieldWidthError.";
+  const char* doc = "A text field.";
   addText(chl, "channel_name", &KvoChl::channelName, &KvoChl::setChannelName,
           sizeof(KVCD::channelName), doc);
   addText(chl, "mode_name", &KvoChl::modeName, &KvoChl::setModeName, sizeof(KVCD::modeName), doc);
