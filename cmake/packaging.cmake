@@ -4,6 +4,7 @@
 #   libkvoi-dev  headers, CMake package and kvoi.pc (dev); needs libkvoi0 of
 #                the same version
 #   kvoi-tools   kvomsg (tools); needs libkvoi0
+#   python3-kvoi the Python package (python; cmake/package_python.cmake)
 # The packages install under /usr. A static build packages only dev and tools.
 set(CPACK_PACKAGE_NAME kvoi)
 set(CPACK_PACKAGE_VENDOR "kvoi")
@@ -63,4 +64,5 @@ set(CPACK_DEBIAN_TOOLS_DESCRIPTION
 kvomsg builds, shows, unwraps, wraps and checks message files (a message descriptor
 followed by the message data) with the kvoi library.")
 
+include(cmake/package_python.cmake)
 include(CPack)

@@ -15,6 +15,8 @@ kvoi_run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${packages})
 set(runtime libkvoi${SOVERSION})
 set(expected ${runtime} libkvoi-dev kvoi-tools)
 file(GLOB debs ${packages}/*.deb)
+# The Python package has a test of its own (python/tests/deb_check.cmake).
+list(FILTER debs EXCLUDE REGEX "/python3-kvoi_[^/]*\\.deb$")
 list(LENGTH debs count)
 if(NOT count EQUAL 3)
   message(FATAL_ERROR "expected three packages, cpack made: ${debs}")
