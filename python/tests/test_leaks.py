@@ -52,3 +52,11 @@ def test_round_trips_do_not_grow():
     assert blocks_after - blocks_before < 100, "Python objects are kept"
     if not SANITIZED:                              # the sanitizer holds freed memory back
         assert resident_after - resident_before < 2 << 20, "native memory is kept"
+
+
+def test_sanitized_runs_are_sanitized():
+    if not SANITIZED:
+        return
+    with open("/proc/self/maps") as maps:
+        loaded = maps.read()
+    assert "libasan" in loaded, "the sanitizer runtime is not preloaded"
