@@ -19,6 +19,7 @@ jobs=${KVOI_JOBS:-$(nproc)}
 source scripts/packages.sh
 kvoi_ensure_native_packages
 kvoi_ensure_test_packages
+kvoi_ensure_python_packages
 
 presets=(debug release release-static asan tsan)
 # The fuzz targets need clang with libFuzzer: they run over their corpus, then
