@@ -6,6 +6,9 @@ import tempfile
 from . import _kvoi
 
 
+_BYTES_LIKE = (bytes, bytearray, memoryview)
+
+
 def load(source, *, copy=True):
     """The message held in source: a path (str or os.PathLike) of a saved
     message, or a bytes-like object (bytes, bytearray, memoryview) of its
@@ -20,6 +23,8 @@ def load(source, *, copy=True):
     Raises kvoi.Error: 6114 for fewer than 364 bytes, 6107 when they do not
     start with a descriptor, 6128 for a descriptor version other than 1 or 2.
     """
+    if type(source) in _BYTES_LIKE:             # the common case, without the slower checks
+        return _kvoi._load(source, copy)
     if isinstance(source, (str, os.PathLike)):
         with open(source, "rb") as file:
             data = file.read() if copy else bytearray(file.read())

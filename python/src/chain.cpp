@@ -64,7 +64,9 @@ py::str formatOf(const KvoChain& chain) {
   return py::str(chain.format(), std::strlen(chain.format()));
 }
 
-py::object next(py::object owner) {
+// The next item, or a null object at the end (without raising StopIteration,
+// which costs more than reading an item).
+py::object nextItem(py::handle owner) {
   PyChain& self = owner.cast<PyChain&>();
   PyMessage& message = self.message.cast<PyMessage&>();
   if (self.chain.next(message)) {
@@ -87,7 +89,30 @@ py::object next(py::object owner) {
       throw;
     }
   }
-  throw py::stop_iteration();
+  return py::object();
+}
+
+py::object next(py::object owner) {
+  py::object item = nextItem(owner);
+  if (!item) {
+    throw py::stop_iteration();
+  }
+  return item;
+}
+
+// The iterator slot that for loops call: the end is a null result with no
+// exception set, as the slot's protocol allows.
+PyObject* iterNext(PyObject* owner) {
+  try {
+    return nextItem(owner).release().ptr();
+  } catch (py::error_already_set& error) {
+    error.restore();
+  } catch (py::builtin_exception& error) {
+    error.set_error();
+  } catch (const std::exception& error) {
+    PyErr_SetString(PyExc_RuntimeError, error.what());
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -140,6 +165,9 @@ Message.read_item leaves them): to walk a message twice, load it twice.
       .def_property_readonly(
           "reason_code", [](const PyChain& self) { return self.chain.reasonCode(); },
           "The reason code of the failed item.");
+  // After __next__ is defined (which sets the slot to call it), the slot gets
+  // the direct function.
+  reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_iternext = &iterNext;
 }
 
 }  // namespace kvoi_python
