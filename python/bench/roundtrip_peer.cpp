@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
       std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(rounds);
   std::printf("%.1f", nanoseconds);
   if (copies != nullptr) {
-    std::printf(" %.2f", static_cast<double>(copies() - copiesBefore) / static_cast<double>(rounds));
+    std::printf(" %.2f",
+                static_cast<double>(copies() - copiesBefore) / static_cast<double>(rounds));
   }
   std::printf("\n");
   return 0;

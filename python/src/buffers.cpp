@@ -1,7 +1,10 @@
 #include "buffers.hpp"
 
+#include <limits>
 #include <string>
 #include <unordered_map>
+
+#include "conversions.hpp"
 
 namespace kvoi_python {
 
@@ -63,6 +66,13 @@ void HeldBuffer::hold(py::handle object) {
   release();
   view_ = view;
   held_ = true;
+}
+
+unsigned HeldBuffer::length32(const char* operation) const {
+  if (length() > std::numeric_limits<unsigned>::max()) {
+    raiseError(KVCC_FAILED, KVRC_OUT_OF_STORAGE, operation);
+  }
+  return static_cast<unsigned>(length());
 }
 
 void HeldBuffer::release() {

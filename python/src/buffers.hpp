@@ -46,6 +46,9 @@ public:
   bool held() const { return held_; }
   char* bytes() const { return held_ ? static_cast<char*>(view_.buf) : nullptr; }
   std::size_t length() const { return held_ ? static_cast<std::size_t>(view_.len) : 0; }
+  /// The length as the library counts it; raises kvoi.Error 2071 for more
+  /// than 32 bits, as the library does for such a length.
+  unsigned length32(const char* operation) const;
   /// The held object; null while nothing is held.
   PyObject* object() const { return held_ ? view_.obj : nullptr; }
   /// Moves the hold into this one.

@@ -36,7 +36,8 @@ void raiseCodes(const KvoErr& codes, const char* operation) {
 }
 
 void raiseWidth(const std::string& field, const std::string& detail) {
-  raise(errorClass("FieldWidthError")(KVCC_FAILED, KVRC_DATA_TRUNCATED, field, field + ": " + detail));
+  raise(errorClass("FieldWidthError")(KVCC_FAILED, KVRC_DATA_TRUNCATED, field,
+                                      field + ": " + detail));
 }
 
 std::string textBytes(py::handle value, const char* field) {

@@ -115,7 +115,8 @@ its text.
       .def_property(
           "text", [](const KvoStr& self) { return toStr(self); }, &setStr,
           "The text; setting it replaces it (a NUL character raises kvoi.FieldWidthError).")
-      .def_property_readonly("length", &KvoStr::length, "The number of bytes before the terminator.")
+      .def_property_readonly("length", &KvoStr::length,
+                             "The number of bytes before the terminator.")
       .def_property_readonly("storage", &KvoStr::storage,
                              "The bytes of storage held, terminator included.")
       .def("__str__", [](const KvoStr& self) { return toStr(self); })
@@ -173,7 +174,8 @@ texts.
 )doc");
   trg.def(py::init<>());
   const char* doc = "A text field.";
-  addText(trg, "queue_name", &KvoTrg::queueName, &KvoTrg::setQueueName, sizeof(KVTM::queueName), doc);
+  addText(trg, "queue_name", &KvoTrg::queueName, &KvoTrg::setQueueName, sizeof(KVTM::queueName),
+          doc);
   addText(trg, "process_name", &KvoTrg::processName, &KvoTrg::setProcessName,
           sizeof(KVTM::processName), doc);
   addText(trg, "trigger_data", &KvoTrg::triggerData, &KvoTrg::setTriggerData,

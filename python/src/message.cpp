@@ -31,10 +31,20 @@ unsigned toLength(py::handle value, const char* operation) {
   if (length == -1 && PyErr_Occurred()) {
     throw py::error_already_set();
   }
-  if (overflow != 0 || length < 0 || static_cast<unsigned long long>(length) > std::numeric_limits<unsigned>::max()) {
+  if (overflow != 0 || length < 0 ||
+      static_cast<unsigned long long>(length) > std::numeric_limits<unsigned>::max()) {
     raiseWidth(operation, "a length or offset is 0 to 4294967295");
   }
   return static_cast<unsigned>(length);
+}
+
+// A buffer operation on one length that may move or free the buffer.
+auto resizing(bool (KvoCac::*operation)(unsigned), const char* name) {
+  return [operation, name](PyMessage& self, py::handle value) {
+    const unsigned length = toLength(value, name);
+    refuseWhileExported(&self, name);
+    check((self.*operation)(length), self, name);
+  };
 }
 
 // Saves the message into a new bytes object of exactly its length: the
@@ -60,12 +70,9 @@ py::bytes saveToBytes(const PyMessage& message) {
 unsigned saveInto(const PyMessage& message, py::handle target) {
   HeldBuffer buffer;
   buffer.hold(target);
-  if (buffer.length() > std::numeric_limits<unsigned>::max()) {
-    raiseError(KVCC_FAILED, KVRC_OUT_OF_STORAGE, "Message.save_into");
-  }
   KvoMsgBytes writer;
   unsigned length = 0;
-  check(writer.write(message, buffer.bytes(), static_cast<unsigned>(buffer.length()), length),
+  check(writer.write(message, buffer.bytes(), buffer.length32("Message.save_into"), length),
         writer, "Message.save_into");
   return length;
 }
@@ -81,10 +88,7 @@ PyMessage* loadFrom(py::handle source, bool copy) {
   } else {
     HeldBuffer held;
     held.hold(source);
-    if (held.length() > std::numeric_limits<unsigned>::max()) {
-      raiseError(KVCC_FAILED, KVRC_OUT_OF_STORAGE, "kvoi.load");
-    }
-    check(reader.adopt(held.bytes(), static_cast<unsigned>(held.length()), *message), reader,
+    check(reader.adopt(held.bytes(), held.length32("kvoi.load"), *message), reader,
           "kvoi.load");
     message->held.take(held);
     message->syncHold();
@@ -215,11 +219,7 @@ such a view exists, operations that could move the buffer raise BufferError.
                              "True while the buffer is the message's own.")
       .def_property(
           "message_length", &KvoMsg::messageLength,
-          [](PyMessage& self, py::handle value) {
-            const unsigned length = toLength(value, "Message.message_length");
-            mayResize(self, "Message.message_length");
-            check(self.setMessageLength(length), self, "Message.message_length");
-          },
+          resizing(&KvoCac::setMessageLength, "Message.message_length"),
           "The bytes of message data from the buffer start; setting it grows an automatic "
           "buffer as needed.")
       .def_property(
@@ -237,20 +237,11 @@ such a view exists, operations that could move the buffer raise BufferError.
           [](PyMessage& self) { check(self.clearMessage(), self, "Message.clear_message"); },
           "Sets the message length and the data offset to 0; the buffer stays.")
       .def(
-          "more_bytes",
-          [](PyMessage& self, py::handle length) {
-            const unsigned count = toLength(length, "Message.more_bytes");
-            mayResize(self, "Message.more_bytes");
-            check(self.moreBytes(count), self, "Message.more_bytes");
-          },
+          "more_bytes", resizing(&KvoCac::moreBytes, "Message.more_bytes"), py::arg("length"),
           "Ensures room for length bytes after the data pointer.")
       .def(
-          "resize_buffer",
-          [](PyMessage& self, py::handle length) {
-            const unsigned count = toLength(length, "Message.resize_buffer");
-            mayResize(self, "Message.resize_buffer");
-            check(self.resizeBuffer(count), self, "Message.resize_buffer");
-          },
+          "resize_buffer", resizing(&KvoCac::resizeBuffer, "Message.resize_buffer"),
+          py::arg("length"),
           "Reallocates an automatic buffer to exactly length bytes, keeping what fits.")
       .def(
           "write",
@@ -288,10 +279,8 @@ such a view exists, operations that could move the buffer raise BufferError.
             if (!buffer.is_none()) {
               held.hold(buffer);
             }
-            if (held.length() > std::numeric_limits<unsigned>::max()) {
-              raiseError(KVCC_FAILED, KVRC_OUT_OF_STORAGE, "Message.use_empty_buffer");
-            }
-            check(self.useEmptyBuffer(held.bytes(), static_cast<unsigned>(held.length())), self,
+            const unsigned length = held.length32("Message.use_empty_buffer");
+            check(self.useEmptyBuffer(held.bytes(), length), self,
                   "Message.use_empty_buffer");
             self.held.take(held);
             self.syncHold();
@@ -306,10 +295,7 @@ such a view exists, operations that could move the buffer raise BufferError.
             mayResize(self, "Message.use_full_buffer");
             HeldBuffer held;
             held.hold(buffer);
-            if (held.length() > std::numeric_limits<unsigned>::max()) {
-              raiseError(KVCC_FAILED, KVRC_OUT_OF_STORAGE, "Message.use_full_buffer");
-            }
-            check(self.useFullBuffer(held.bytes(), static_cast<unsigned>(held.length())), self,
+            check(self.useFullBuffer(held.bytes(), held.length32("Message.use_full_buffer")), self,
                   "Message.use_full_buffer");
             self.held.take(held);
             self.syncHold();
@@ -336,7 +322,9 @@ such a view exists, operations that could move the buffer raise BufferError.
          "Writes the item: a data item replaces the message data, a header goes in front of it.")
       .def(
           "read_item",
-          [](PyMessage& self, KvoItm& item) { check(self.readItem(item), self, "Message.read_item"); },
+          [](PyMessage& self, KvoItm& item) {
+            check(self.readItem(item), self, "Message.read_item");
+          },
           py::arg("item"), "Reads the item at the data pointer and moves the pointer behind it.")
       .def(
           "save",
@@ -398,10 +386,7 @@ without a copy until the next write; read and adopt make a message of bytes.
             mayResize(message, "MessageBytes.adopt");
             HeldBuffer held;
             held.hold(source);
-            if (held.length() > std::numeric_limits<unsigned>::max()) {
-              raiseError(KVCC_FAILED, KVRC_OUT_OF_STORAGE, "MessageBytes.adopt");
-            }
-            check(self.adopt(held.bytes(), static_cast<unsigned>(held.length()), message), self,
+            check(self.adopt(held.bytes(), held.length32("MessageBytes.adopt"), message), self,
                   "MessageBytes.adopt");
             message.held.take(held);
             message.syncHold();

@@ -116,7 +116,8 @@ void writeList(KvoChl& self, const ExitList& list, bool names, const py::sequenc
   if (self.KVCD() == nullptr) {
     raiseCodes(self, field);
   }
-  const unsigned width = entryWidth(names ? self.KVCD()->exitNameLength : self.KVCD()->exitDataLength);
+  const unsigned width =
+      entryWidth(names ? self.KVCD()->exitNameLength : self.KVCD()->exitDataLength);
   std::vector<std::string> texts;
   for (py::handle value : values) {
     texts.push_back(fieldText(value, field, width));
