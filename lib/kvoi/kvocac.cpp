@@ -49,7 +49,8 @@ void KvoCac::freeAutomaticBuffer() {
 }
 
 KvoCac& KvoCac::operator=(const KvoCac& other) {
-  assign(other);
+  // Every outcome is in the codes; the result is for KvoMsg.
+  static_cast<void>(assign(other));
   return *this;
 }
 
@@ -78,8 +79,11 @@ bool KvoCac::assign(const KvoCac& other) {
       setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
     }
   }
-  setMessageLength(length);
-  setDataOffset(other.dataOffset_);
+  // Within the buffer: cannot fail.
+  static_cast<void>(setMessageLength(length));
+  // An application buffer shorter than other's data offset refuses it
+  // (6112): the data copied stays, and the refusal is in the codes.
+  static_cast<void>(setDataOffset(other.dataOffset_));
   return true;
 }
 

@@ -72,7 +72,9 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
 
   header.setEncoding(message.encoding());
   header.setCharacterSet(message.characterSet());
-  header.setFormat(FormatName(message.KVMD()->format).text);
+  // Every header's copyOut has its record before it gets here, so its setter
+  // cannot fail.
+  static_cast<void>(header.setFormat(FormatName(message.KVMD()->format).text));
   message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
   setMessageFormat(message, format);
@@ -84,11 +86,13 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
   if (!written) {
     // Only a piece with a length and no bytes fails here. The data behind the
     // room is no longer whole, so the message ends behind the pieces written.
-    message.setMessageLength(message.dataOffset());
+    // Shorter than the message: cannot fail.
+    static_cast<void>(message.setMessageLength(message.dataOffset()));
     header.takeCodes(message);
     return false;
   }
-  message.setDataOffset(message.messageLength());
+  // Within the message: cannot fail.
+  static_cast<void>(message.setDataOffset(message.messageLength()));
   return true;
 }
 
