@@ -64,6 +64,9 @@ void registerHeaderBenchmarks();
 void registerItemBenchmarks();
 void registerFieldBenchmarks();
 void registerRoundTripBenchmarks();
+// Through a broker (broker_bench.hpp), when kvoi_amqp is built and
+// KVOI_BROKER_ENV names a broker.
+void registerBrokerBenchmarks();
 
 } // namespace kvoi_bench
 

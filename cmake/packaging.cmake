@@ -163,5 +163,6 @@ architecture and performance notes and the kvomsg documentation, with every
 command, exit status and JSON key (/usr/share/doc/kvoi/kvomsg.md).")
 kvoi_debian_package_files(doc kvoi-doc)
 
-include(cmake/package_python.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/package_amqp.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/package_python.cmake)
 include(CPack)

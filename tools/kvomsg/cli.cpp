@@ -120,7 +120,8 @@ int runCommandLine(int argc, char** argv) {
 
   app.footer("Exit status: 0 success, 1 an item could not be read or built, 2 a wrong command\n"
              "line, 3 a file could not be read or written, 4 the tool itself failed (out of\n"
-             "memory).");
+             "memory); put and get: 6 the broker could not be reached or refused, 7 no\n"
+             "message arrived within the wait.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
