@@ -13,6 +13,10 @@ get_target_property(kvoi_python_minor kvoi_python KVOI_PYTHON_MINOR)
 math(EXPR kvoi_python_next_minor "${kvoi_python_minor} + 1")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
   "${kvoi_runtime_package} (>= ${PROJECT_VERSION}), python3 (>= ${kvoi_python_major}.${kvoi_python_minor}), python3 (<< ${kvoi_python_major}.${kvoi_python_next_minor})")
+if(TARGET kvoi_amqp)
+  # The extension binds the broker layer too.
+  string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", ${kvoi_amqp_package} (>= ${PROJECT_VERSION})")
+endif()
 kvoi_debian_package_files(python python3-kvoi)
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: Python package

@@ -39,6 +39,8 @@ void bindItems(py::module_& module);
 void bindHeaders(py::module_& module);
 void bindOptions(py::module_& module);
 void bindChain(py::module_& module);
+/// The broker layer, where the package is built with it.
+void bindAmqp(py::module_& module);
 
 }  // namespace kvoi_python
 

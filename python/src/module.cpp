@@ -48,4 +48,9 @@ PYBIND11_MODULE(_kvoi, module) {
   kvoi_python::bindHeaders(module);
   kvoi_python::bindOptions(module);
   kvoi_python::bindChain(module);
+#ifdef KVOI_PYTHON_AMQP
+  kvoi_python::bindAmqp(module);
+#else
+  module.attr("amqp_available") = false;
+#endif
 }

@@ -18,7 +18,9 @@ set(root ${WORK_DIR}/root)
 run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${packages})
 
 file(GLOB deb ${packages}/python3-kvoi_*.deb)
-file(GLOB runtime ${packages}/libkvoi[0-9]*_*.deb)
+# The shared libraries the extension links: the library's and, where it is
+# built, the broker layer's.
+file(GLOB runtime ${packages}/libkvoi[0-9]*_*.deb ${packages}/libkvoi-amqp[0-9]*_*.deb)
 if(NOT deb OR NOT runtime)
   message(FATAL_ERROR "cpack made no python3-kvoi or no library package in ${packages}")
 endif()
@@ -41,7 +43,9 @@ if(output MATCHES "libkvoi\\.so|/usr/include/")
   message(FATAL_ERROR "python3-kvoi holds what belongs to other packages:\n${output}")
 endif()
 run(dpkg-deb -x ${deb} ${root})
-run(dpkg-deb -x ${runtime} ${root})
+foreach(library IN LISTS runtime)
+  run(dpkg-deb -x ${library} ${root})
+endforeach()
 
 # Only the root: no build tree or source folder on the paths.
 file(GLOB libdir LIST_DIRECTORIES true ${root}/usr/lib/*-linux-gnu)

@@ -37,9 +37,15 @@ def public(names):
     return {name for name in names if not name.startswith("_")}
 
 
+# What a package built without the broker layer lacks.
+BROKER_NAMES = {"AmqpOptions", "AmqpConnection", "AmqpQueue", "KVAMQP_NO_WAIT",
+                "KVAMQP_WAIT_UNLIMITED"}
+
+
 def test_stubs_name_every_public_name():
     names, classes = stub_names()
-    assert public(names) == public(dir(kvoi))
+    expected = public(names) if kvoi.amqp_available else public(names) - BROKER_NAMES
+    assert expected == public(dir(kvoi))
     for name in public(dir(kvoi)):
         cls = getattr(kvoi, name)
         if isinstance(cls, type) and not issubclass(cls, Exception):
