@@ -2,6 +2,9 @@
 
 #include <amqp_tcp_socket.h>
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,14 +200,91 @@ bool fillQueue(RabbitConnection& connection, const std::string& queue, const Wir
   return connection.awaitConfirms();
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Operation { put, get };
+
+// One message through each side per iteration, the first side alternating,
+// each side's calls timed alone. Counters: "ratio", kvoi's time over
+// rabbitmq-c's (at most 1 / 0.9 is kvoi at 0.9 times rabbitmq-c's messages
+// per second or better), and each side's messages per second.
+template <Operation operation>
+void paired(benchmark::State& state) {
+  const std::int64_t length = state.range(0);
+  const char* name = operation == Operation::put ? "put" : "get";
+  const std::string kvoiQueue = brokerQueue((std::string("kvoi.") + name).c_str(), length);
+  const std::string rabbitQueue = brokerQueue((std::string("rabbitmq-c.") + name).c_str(), length);
+  const std::unique_ptr<BrokerSide> sides[2] = {kvoiSide(length), rabbitSide(length)};
+  const WireMessage* message = wireMessage(length);
+  RabbitConnection admin(*benchBroker());
+  if (message == nullptr || !admin.ok() || !sides[0]->open(kvoiQueue) ||
+      !sides[1]->open(rabbitQueue)) {
+    state.SkipWithError("no broker connection or queue");
+    return;
+  }
+  Clock::duration time[2] = {};
+  std::int64_t count = 0;
+  int batchLeft = 0;
+  for (auto _ : state) {
+    if (batchLeft == 0) {
+      state.PauseTiming();
+      const bool ready =
+          operation == Operation::put
+              ? admin.purge(kvoiQueue) && admin.purge(rabbitQueue)
+              : fillQueue(admin, kvoiQueue, *message, kBrokerBatch) &&
+                    fillQueue(admin, rabbitQueue, *message, kBrokerBatch);
+      batchLeft = kBrokerBatch;
+      state.ResumeTiming();
+      if (!ready) {
+        state.SkipWithError("the queues could not be made ready");
+        break;
+      }
+    }
+    int failed = -1;
+    for (int turn = 0; turn < 2 && failed < 0; ++turn) {
+      const int side = static_cast<int>((count + turn) % 2);
+      const Clock::time_point start = Clock::now();
+      const bool done = operation == Operation::put ? sides[side]->put() : sides[side]->get();
+      time[side] += Clock::now() - start;
+      failed = done ? -1 : side;
+    }
+    if (failed >= 0) {
+      state.SkipWithError(failed == 0 ? "kvoi failed" : "rabbitmq-c failed");
+      break;
+    }
+    ++count;
+    --batchLeft;
+  }
+  (void)admin.purge(kvoiQueue);
+  (void)admin.purge(rabbitQueue);
+  const double kvoiSeconds = std::chrono::duration<double>(time[0]).count();
+  const double rabbitSeconds = std::chrono::duration<double>(time[1]).count();
+  if (count > 0 && kvoiSeconds > 0 && rabbitSeconds > 0) {
+    state.counters["ratio"] = kvoiSeconds / rabbitSeconds;
+    state.counters["kvoi/s"] = static_cast<double>(count) / kvoiSeconds;
+    state.counters["rabbitmq-c/s"] = static_cast<double>(count) / rabbitSeconds;
+  }
+  state.SetItemsProcessed(2 * count);
+}
+
+} // namespace
+
 void registerBrokerBenchmarks() {
   if (benchBroker() == nullptr) {
     std::fprintf(stderr, "broker benchmarks skipped: no broker (KVOI_BROKER_ENV; bench/run.sh "
                          "starts one)\n");
     return;
   }
-  registerRabbitBrokerBenchmarks();
-  registerKvoiBrokerBenchmarks();
+  add("broker_put_confirmed", paired<Operation::put>)
+      ->ArgNames({"N"})
+      ->ArgsProduct({brokerLengths()})
+      ->UseRealTime();
+  add("broker_get_acknowledged", paired<Operation::get>)
+      ->ArgNames({"N"})
+      ->ArgsProduct({brokerLengths()})
+      ->UseRealTime();
 }
 
 } // namespace kvoi_bench

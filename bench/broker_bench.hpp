@@ -7,15 +7,20 @@
 // rabbitmq-c directly with the same AMQP message (the same body and the same
 // properties, those that kvoi puts) on the same kind of queue.
 //
-// Each side's case opens its connection outside the timed loop; a put case
-// empties its queue now and then outside the timing, a get case fills its
-// queue outside the timing, so that both sides meet a queue of the same
-// depth.
+// A broker's answer takes far longer than either client's work, and on a
+// shared machine it varies from one moment to the next by more than the
+// clients differ. So each case runs both sides in turn, one message each,
+// alternating which goes first, and times each side's calls alone: both meet
+// the broker in the same moments, and the ratio of their times is the
+// comparison. Each side has a connection and a queue of its own, opened
+// outside the timing; a put case empties its queues now and then, a get case
+// fills them, outside the timing too.
 
 #include <amqp.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,8 +93,20 @@ const KvoMsg& kvoiMessage(std::int64_t length);
 // a put case between purges.
 constexpr int kBrokerBatch = 200;
 
-void registerKvoiBrokerBenchmarks();
-void registerRabbitBrokerBenchmarks();
+// One side of a comparison: its connection, its queue and the two
+// operations that the cases time.
+class BrokerSide {
+public:
+  virtual ~BrokerSide() = default;
+  // Connects and opens the queue (declared and empty).
+  virtual bool open(const std::string& queue) = 0;
+  // Puts the benchmark's message; true once the broker has confirmed it.
+  virtual bool put() = 0;
+  // Gets one message, acknowledged, its data in the side's own buffer.
+  virtual bool get() = 0;
+};
+std::unique_ptr<BrokerSide> kvoiSide(std::int64_t length);
+std::unique_ptr<BrokerSide> rabbitSide(std::int64_t length);
 
 } // namespace kvoi_bench
 

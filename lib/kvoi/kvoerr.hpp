@@ -45,10 +45,11 @@
   /* 2 */ X(KVRC_VERSION_NOT_SUPPORTED, 6128,                                                  \
             "the structure's version is not one the class supports")                           \
   /* The broker layer (kvoi_amqp), every one with completion 2. */                             \
-  X(KVRC_AMQP_CONNECTION_FAILED, 7001, "no address of the connection name could be reached")    \
+  X(KVRC_AMQP_CONNECTION_FAILED, 7001,                                                         \
+    "no address of the connection name could be reached")                                      \
   X(KVRC_AMQP_NOT_AUTHORIZED, 7002, "the broker refused the user identifier or password")      \
   X(KVRC_AMQP_CONNECTION_BROKEN, 7003,                                                         \
-    "the connection to the broker broke; the next call reconnects")                            \
+    "the connection to the broker broke: the next call reconnects")                            \
   X(KVRC_AMQP_NOT_CONNECTED, 7004, "the connection is not open")                               \
   X(KVRC_AMQP_BAD_CONNECTION_NAME, 7005,                                                       \
     "the connection name is not a list of host(port) entries")                                 \
@@ -59,7 +60,7 @@
   X(KVRC_AMQP_MESSAGE_TOO_LONG, 7009,                                                          \
     "the message data are longer than the maximum message length")                             \
   X(KVRC_AMQP_BUFFER_TOO_SMALL, 7010,                                                          \
-    "the application buffer is too small for the message; it stays on the queue")             \
+    "the application buffer is too small: the message stays on the queue")                     \
   X(KVRC_AMQP_NO_MESSAGE, 7011, "no message arrived on the queue within the wait interval")    \
   X(KVRC_AMQP_BACKED_OUT, 7012,                                                                \
     "the unit of work was backed out because the connection broke before commit")              \

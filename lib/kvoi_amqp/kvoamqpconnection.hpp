@@ -77,8 +77,8 @@ public:
   /// answered; every one was tried), KVRC_AMQP_TLS_FAILED,
   /// KVRC_AMQP_NOT_AUTHORIZED, KVRC_AMQP_BROKER_ERROR (the virtual host is
   /// refused, for one), or 2071.
-  bool connect(const KvoChl& channel);
-  bool connect(const KvoChl& channel, const KvoAmqpOptions& options);
+  KVOI_NODISCARD bool connect(const KvoChl& channel);
+  KVOI_NODISCARD bool connect(const KvoChl& channel, const KvoAmqpOptions& options);
   ///@}
   /// Backs out the unit of work, closes the connection and wipes the password.
   /// Always true; codes are left as they were.
@@ -98,12 +98,12 @@ public:
   /// under sync point. With nothing to do it is true without a call to the
   /// broker. Fails with KVRC_AMQP_BACKED_OUT when the connection broke since
   /// the unit of work began, or with the code of a failed publication.
-  bool commit();
+  KVOI_NODISCARD bool commit();
   /// Drops the messages put under sync point and returns those got under
   /// sync point to their queues. Fails with KVRC_AMQP_BACKED_OUT when the
   /// connection broke since the unit of work began (the broker has already
   /// returned them).
-  bool backout();
+  KVOI_NODISCARD bool backout();
   /// Messages got and put under sync point since the last commit or backout.
   unsigned long uncommittedGets() const { return uncommittedGets_; }
   unsigned long uncommittedPuts() const { return uncommittedPuts_; }

@@ -39,7 +39,7 @@ public:
   ///@{
   /// The broker's virtual host; null or empty means "/".
   KvoStr virtualHost() const { return virtualHost_; }
-  bool setVirtualHost(const char* host);
+  KVOI_NODISCARD bool setVirtualHost(const char* host);
   ///@}
 
   ///@{
@@ -62,7 +62,7 @@ public:
   /// The PEM file of the CAs that the broker's certificate must chain to;
   /// empty means the system's trusted certificates.
   KvoStr caFile() const { return caFile_; }
-  bool setCaFile(const char* path);
+  KVOI_NODISCARD bool setCaFile(const char* path);
   ///@}
 
   ///@{
@@ -70,7 +70,7 @@ public:
   /// for one; both empty means none.
   KvoStr clientCertificateFile() const { return clientCertificateFile_; }
   KvoStr clientKeyFile() const { return clientKeyFile_; }
-  bool setClientCertificate(const char* certificateFile, const char* keyFile);
+  KVOI_NODISCARD bool setClientCertificate(const char* certificateFile, const char* keyFile);
   ///@}
 
   ///@{
@@ -87,7 +87,7 @@ public:
   /// A password of up to 1023 characters that connect() uses instead of the
   /// channel definition's; null or empty clears it. Fails with 2071 when no
   /// locked memory can be obtained (the old password is then wiped).
-  bool setPassword(const char* password);
+  KVOI_NODISCARD bool setPassword(const char* password);
   void clearPassword();
   bool hasPassword() const { return password_ != nullptr; }
   ///@}

@@ -50,13 +50,13 @@ public:
   /// KVRC_AMQP_BAD_QUEUE_NAME, KVRC_AMQP_QUEUE_NOT_FOUND,
   /// KVRC_AMQP_ACCESS_REFUSED or a connection's code; an open queue stays as
   /// it was on failure.
-  bool open(KvoAmqpConnection& connection, const char* name);
+  KVOI_NODISCARD bool open(KvoAmqpConnection& connection, const char* name);
   /// As open(), after declaring the queue when the broker has none of that
   /// name: a classic queue, durable unless told otherwise. For programs that
   /// own their queues; where an administrator sets queues up, open() is the
   /// call. A queue of that name with other settings (non-durable, a quorum
   /// queue declared with arguments) is opened as it is.
-  bool create(KvoAmqpConnection& connection, const char* name, const bool durable = true);
+  KVOI_NODISCARD bool create(KvoAmqpConnection& connection, const char* name, const bool durable = true);
   /// Forgets name and connection. Always true.
   bool close();
   bool isOpen() const { return connection_ != nullptr; }
@@ -74,7 +74,7 @@ public:
   /// broker refused it: a full queue, a message too long for the broker),
   /// KVRC_AMQP_CONNECTION_BROKEN (the confirmation never came: the message may
   /// or may not be on the queue) or another connection's code.
-  bool put(const KvoMsg& message, const bool syncPoint = false);
+  KVOI_NODISCARD bool put(const KvoMsg& message, const bool syncPoint = false);
 
   ///@{
   /// Gets the next message: waits up to waitInterval (KVAMQP_NO_WAIT,
@@ -99,8 +99,8 @@ public:
   /// dataLengthNeeded() gives its data length. Also KVRC_AMQP_BAD_WAIT_INTERVAL,
   /// KVRC_AMQP_QUEUE_NOT_OPEN, KVRC_AMQP_QUEUE_NOT_FOUND and the connection's
   /// codes.
-  bool get(KvoMsg& message, KvoGmo& options, const long waitInterval = KVAMQP_NO_WAIT);
-  bool get(KvoMsg& message, KvoGmo3& options, const long waitInterval = KVAMQP_NO_WAIT);
+  KVOI_NODISCARD bool get(KvoMsg& message, KvoGmo& options, const long waitInterval = KVAMQP_NO_WAIT);
+  KVOI_NODISCARD bool get(KvoMsg& message, KvoGmo3& options, const long waitInterval = KVAMQP_NO_WAIT);
   ///@}
 
   /// The data length of the message that the last get left on the queue
@@ -109,7 +109,7 @@ public:
 
   /// The number of messages ready on the queue (not counting those got and
   /// not yet acknowledged), as the broker reports it.
-  bool depth(long& messages);
+  KVOI_NODISCARD bool depth(long& messages);
 
 private:
   bool openQueue(KvoAmqpConnection& connection, const char* name, bool declare, bool durable);

@@ -34,6 +34,8 @@ constexpr std::size_t kUnit = 100;
 // The node is stopped once this many messages are committed.
 constexpr int kStopAfter = kMessages / 3;
 constexpr auto kDeadline = std::chrono::seconds(150);
+// Once every message is put, how long the getter waits for the missing ones.
+constexpr auto kQuietAfterPuts = std::chrono::seconds(20);
 
 std::string textOf(const KvoStr& text) {
   const char* characters = text;
@@ -92,6 +94,7 @@ struct Getter {
   std::string addressAtStop; // where the getter was connected when kStopAfter was reached
   std::string addressAtEnd;
   std::string failure;
+  std::atomic<bool> done{false};
 };
 
 void get(const Broker& broker, const std::string& queueName, const std::atomic<bool>& putsDone,
@@ -119,6 +122,7 @@ void get(const Broker& broker, const std::string& queueName, const std::atomic<b
     unit.clear();
   };
   const Clock::time_point deadline = Clock::now() + kDeadline;
+  Clock::time_point lastGot = Clock::now();
   while (Clock::now() < deadline) {
     if (getter.committed >= kStopAfter && getter.addressAtStop.empty()) {
       const std::lock_guard<std::mutex> lock(getter.addressLock);
@@ -133,6 +137,7 @@ void get(const Broker& broker, const std::string& queueName, const std::atomic<b
         return;
       }
       unit.push_back(number);
+      lastGot = Clock::now();
       if (unit.size() == kUnit) {
         commit();
       }
@@ -144,7 +149,7 @@ void get(const Broker& broker, const std::string& queueName, const std::atomic<b
         for (const int times : getter.timesGot) {
           missing += times == 0 ? 1 : 0;
         }
-        if (missing == 0) {
+        if (missing == 0 || Clock::now() - lastGot > kQuietAfterPuts) {
           break;
         }
       }
@@ -159,6 +164,13 @@ void get(const Broker& broker, const std::string& queueName, const std::atomic<b
   }
   getter.reconnects = connection.reconnectCount();
   getter.addressAtEnd = textOf(connection.connectedAddress());
+}
+
+// get, then the mark that the main thread waits on.
+void getAndMark(const Broker& broker, const std::string& queueName,
+                const std::atomic<bool>& putsDone, Getter& getter) {
+  get(broker, queueName, putsDone, getter);
+  getter.done = true;
 }
 
 TEST(ClusterTest, GetterMovesToAnotherNodeWhenItsNodeStops) {
@@ -184,12 +196,12 @@ TEST(ClusterTest, GetterMovesToAnotherNodeWhenItsNodeStops) {
       putsDone = ++puttersDone == kPutters;
     });
   }
-  std::thread getting([&] { get(*broker, queueName, putsDone, getter); });
+  std::thread getting([&] { getAndMark(*broker, queueName, putsDone, getter); });
 
   // The node the getter is connected to, once it has got a third.
   std::string stoppedAddress;
   const Clock::time_point deadline = Clock::now() + kDeadline;
-  while (stoppedAddress.empty() && Clock::now() < deadline && getter.failure.empty()) {
+  while (stoppedAddress.empty() && Clock::now() < deadline && !getter.done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::lock_guard<std::mutex> lock(getter.addressLock);
     stoppedAddress = getter.addressAtStop;

@@ -24,30 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class AmqpErrorsTest : public ::testing::Test {
+class AmqpErrorsTest : public kvoi_test::QueueTest {
 protected:
-  void SetUp() override {
-    broker_ = kvoi_test::sharedBroker();
-    if (broker_ == nullptr) {
-      GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
-    }
-    name_ = kvoi_test::uniqueQueueName("errors");
-    std::string why;
-    ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why)) << why;
-  }
-  void TearDown() override {
-    if (broker_ != nullptr) {
-      std::string why;
-      (void)kvoi_test::deleteQueue(*broker_, name_, why);
-    }
-  }
-  bool connect(KvoAmqpConnection& connection, KvoChl channel) {
-    return connection.connect(channel, kvoi_test::optionsFor(*broker_));
-  }
-  bool connect(KvoAmqpConnection& connection) {
-    return connect(connection, kvoi_test::channelFor(*broker_));
-  }
-  long depth() const { return kvoi_test::queueDepth(*broker_, name_); }
+  AmqpErrorsTest() : QueueTest("errors") {}
   static KvoMsg textMessage(const char* text) {
     KvoMsg message;
     KvoStr item(text);
@@ -63,8 +42,6 @@ protected:
     return std::atol(output.c_str());
   }
 
-  const kvoi_test::Broker* broker_ = nullptr;
-  std::string name_;
 };
 
 TEST_F(AmqpErrorsTest, WrongPasswordIsRefusedOnceWithItsCode) {

@@ -28,12 +28,13 @@ std::string hexOf(const void* bytes, std::size_t length) {
   return text;
 }
 
-class AmqpMappingTest : public ::testing::Test {
+class AmqpMappingTest : public kvoi_test::QueueTest {
 protected:
+  AmqpMappingTest() : QueueTest("mapping", {{"x-max-priority", 9}}) {}
   void SetUp() override {
-    broker_ = kvoi_test::sharedBroker();
-    if (broker_ == nullptr) {
-      GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
+    QueueTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
     const char* python = std::getenv("KVOI_TEST_PYTHON");
     const char* scripts = std::getenv("KVOI_TEST_SCRIPTS");
@@ -46,20 +47,8 @@ protected:
               address.substr(0, open) + " " +
               address.substr(open + 1, address.find(')') - open - 1) + " " + broker_->user +
               " '" + broker_->value("KVOI_BROKER_PASSWORD_FILE") + "' ";
-    name_ = kvoi_test::uniqueQueueName("mapping");
-    std::string why;
-    ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why, "classic",
-                                        {{"x-max-priority", 9}}))
-        << why;
-    ASSERT_TRUE(connection_.connect(kvoi_test::channelFor(*broker_),
-                                    kvoi_test::optionsFor(*broker_)));
+    ASSERT_TRUE(connect(connection_));
     ASSERT_TRUE(queue_.open(connection_, name_.c_str()));
-  }
-  void TearDown() override {
-    if (broker_ != nullptr) {
-      std::string why;
-      (void)kvoi_test::deleteQueue(*broker_, name_, why);
-    }
   }
   // The other client's view of the next message: its properties by name.
   std::map<std::string, std::string> pikaGet() {
@@ -78,9 +67,7 @@ protected:
     return fields;
   }
 
-  const kvoi_test::Broker* broker_ = nullptr;
   std::string client_;
-  std::string name_;
   KvoAmqpConnection connection_;
   KvoAmqpQueue queue_;
 };
@@ -177,6 +164,23 @@ TEST_F(AmqpMappingTest, AMessageFromAnotherClientGetsADescriptorFromItsPropertie
   KvoStr text;
   ASSERT_TRUE(got.readItem(text)) << kvoReasonName(got.reasonCode());
   EXPECT_STREQ(text, "hello from pika");
+}
+
+TEST_F(AmqpMappingTest, HeadersOfAnotherClientThatAreNoDescriptorGiveDefaults) {
+  std::string output;
+  ASSERT_EQ(kvoi_test::runCommand(client_ + "publish-odd '" + name_ + "'", output), 0) << output;
+  KvoMsg got;
+  KvoGmo options;
+  ASSERT_TRUE(queue_.get(got, options, 5000)) << kvoReasonName(queue_.reasonCode());
+  const KvoMsg defaults;
+  KVMD expected = *defaults.KVMD();
+  std::memcpy(expected.format, "KVSTR   ", 8);
+  expected.encoding = 273;
+  expected.characterSet = 1208;
+  std::memset(expected.messageId, 'x', sizeof expected.messageId);
+  expected.field44 = 0; // no delivery mode: not persistent
+  EXPECT_EQ(std::memcmp(got.KVMD(), &expected, sizeof expected), 0);
+  EXPECT_EQ(got.messageLength(), 3u);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
         (headers as header.NAME=value, bytes in hexadecimal), then body=HEX
     pika_client.py HOST PORT USER PASSWORD_FILE publish QUEUE
         publishes one text message with the properties the test expects back
+    pika_client.py HOST PORT USER PASSWORD_FILE publish-odd QUEUE
+        publishes one with kvoi's headers as another client might get them
+        wrong: a descriptor of 100 bytes, and a message id of 30 characters
 Exit status 0, or 1 when the queue is empty, 2 on any other failure.
 """
 import sys
@@ -45,6 +48,13 @@ def main():
             expiration="1550", priority=3, delivery_mode=2, timestamp=1798234245,
             content_type="text/plain", app_id="pika-sender")
         channel.basic_publish("", queue, "hello from pika".encode(), properties, mandatory=True)
+    elif action == "publish-odd":
+        channel.confirm_delivery()
+        properties = pika.BasicProperties(
+            message_id="x" * 30, headers={
+                "kvoi-descriptor": b"MD  " + bytes(96), "kvoi-format": "KVSTR",
+                "kvoi-encoding": 273, "kvoi-character-set": 1208})
+        channel.basic_publish("", queue, b"odd", properties, mandatory=True)
     connection.close()
     return 0
 

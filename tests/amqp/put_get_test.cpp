@@ -17,33 +17,19 @@
 
 namespace {
 
-// A connection and a fresh queue of its own, deleted afterwards.
-class AmqpQueueTest : public ::testing::Test {
+// A connection with a fresh queue of its own open on it.
+class AmqpQueueTest : public kvoi_test::QueueTest {
 protected:
+  AmqpQueueTest() : QueueTest("putget") {}
   void SetUp() override {
-    broker_ = kvoi_test::sharedBroker();
-    if (broker_ == nullptr) {
-      GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
+    QueueTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    name_ = kvoi_test::uniqueQueueName("putget");
-    std::string why;
-    ASSERT_TRUE(kvoi_test::declareQueue(*broker_, name_, why)) << why;
     ASSERT_TRUE(connect(connection_)) << kvoReasonName(connection_.reasonCode());
     ASSERT_TRUE(queue_.open(connection_, name_.c_str())) << kvoReasonName(queue_.reasonCode());
   }
-  void TearDown() override {
-    if (broker_ != nullptr) {
-      std::string why;
-      EXPECT_TRUE(kvoi_test::deleteQueue(*broker_, name_, why)) << why;
-    }
-  }
-  bool connect(KvoAmqpConnection& connection) {
-    return connection.connect(kvoi_test::channelFor(*broker_), kvoi_test::optionsFor(*broker_));
-  }
-  long depth() const { return kvoi_test::queueDepth(*broker_, name_); }
 
-  const kvoi_test::Broker* broker_ = nullptr;
-  std::string name_;
   KvoAmqpConnection connection_;
   KvoAmqpQueue queue_;
 };

@@ -17,6 +17,9 @@ std::int32_t& expiryOf(::KVMD& descriptor) { return descriptor.field16; }
 std::int32_t& priorityOf(::KVMD& descriptor) { return descriptor.field40; }
 std::int32_t& persistenceOf(::KVMD& descriptor) { return descriptor.field44; }
 std::int32_t& backoutCountOf(::KVMD& descriptor) { return descriptor.field96; }
+std::int32_t expiryOf(const ::KVMD& descriptor) { return descriptor.field16; }
+std::int32_t priorityOf(const ::KVMD& descriptor) { return descriptor.field40; }
+std::int32_t persistenceOf(const ::KVMD& descriptor) { return descriptor.field44; }
 
 namespace {
 
@@ -283,10 +286,9 @@ void fillForeign(const amqp_basic_properties_t& properties, ::KVMD& descriptor) 
 
 WireProperties::WireProperties(const ::KVMD& descriptor) {
   std::memset(&properties_, 0, sizeof properties_);
-  ::KVMD& fields = const_cast<::KVMD&>(descriptor);
   amqp_flags_t flags = AMQP_BASIC_DELIVERY_MODE_FLAG | AMQP_BASIC_TIMESTAMP_FLAG |
                        AMQP_BASIC_HEADERS_FLAG;
-  properties_.delivery_mode = persistenceOf(fields) == 0 ? 1 : 2;
+  properties_.delivery_mode = persistenceOf(descriptor) == 0 ? 1 : 2;
   properties_.timestamp = timestampOf(descriptor);
 
   if (!allZero(descriptor.messageId, sizeof descriptor.messageId)) {
@@ -310,13 +312,13 @@ WireProperties::WireProperties(const ::KVMD& descriptor) {
     properties_.app_id = amqp_cstring_bytes(applicationName_);
     flags |= AMQP_BASIC_APP_ID_FLAG;
   }
-  const std::int32_t expiry = expiryOf(fields);
+  const std::int32_t expiry = expiryOf(descriptor);
   if (expiry > 0) {
     std::snprintf(expiration_, sizeof expiration_, "%lld", static_cast<long long>(expiry) * 100);
     properties_.expiration = amqp_cstring_bytes(expiration_);
     flags |= AMQP_BASIC_EXPIRATION_FLAG;
   }
-  const std::int32_t priority = priorityOf(fields);
+  const std::int32_t priority = priorityOf(descriptor);
   if (priority >= 0) {
     properties_.priority = static_cast<std::uint8_t>(priority > 255 ? 255 : priority);
     flags |= AMQP_BASIC_PRIORITY_FLAG;

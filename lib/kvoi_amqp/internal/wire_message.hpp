@@ -16,6 +16,9 @@ std::int32_t& expiryOf(::KVMD& descriptor);      // tenths of a second; -1 unlim
 std::int32_t& priorityOf(::KVMD& descriptor);    // -1: the queue's default
 std::int32_t& persistenceOf(::KVMD& descriptor); // 0 not persistent, 1 persistent, 2 default
 std::int32_t& backoutCountOf(::KVMD& descriptor);
+std::int32_t expiryOf(const ::KVMD& descriptor);
+std::int32_t priorityOf(const ::KVMD& descriptor);
+std::int32_t persistenceOf(const ::KVMD& descriptor);
 ///@}
 
 ///@{

@@ -204,6 +204,31 @@ long queueDepth(const Broker& broker, const std::string& name) {
   return static_cast<long>(declared->message_count);
 }
 
+void QueueTest::SetUp() {
+  broker_ = sharedBroker();
+  if (broker_ == nullptr) {
+    GTEST_SKIP() << "no broker: run through ctest, whose fixture starts one";
+  }
+  name_ = uniqueQueueName(stem_);
+  std::string why;
+  ASSERT_TRUE(declareQueue(*broker_, name_, why, "classic", arguments_)) << why;
+}
+
+void QueueTest::TearDown() {
+  if (broker_ != nullptr) {
+    std::string why;
+    EXPECT_TRUE(deleteQueue(*broker_, name_, why)) << why;
+  }
+}
+
+bool QueueTest::connect(KvoAmqpConnection& connection, const KvoChl& channel) const {
+  return connection.connect(channel, optionsFor(*broker_));
+}
+
+bool QueueTest::connect(KvoAmqpConnection& connection) const {
+  return connect(connection, channelFor(*broker_));
+}
+
 int runCommand(const std::string& command, std::string& output) {
   output.clear();
   FILE* pipe = popen(command.c_str(), "r");

@@ -5,7 +5,10 @@
 // (its broker.env, named by KVOI_BROKER_ENV), a channel definition for it,
 // and queue administration through rabbitmq-c on a connection of its own.
 
+#include <gtest/gtest.h>
+
 #include <kvoi/kvochl.hpp>
+#include <kvoi_amqp/kvoamqpconnection.hpp>
 #include <kvoi_amqp/kvoamqpoptions.hpp>
 
 #include <map>
@@ -49,6 +52,28 @@ bool declareQueue(const Broker& broker, const std::string& name, std::string& wh
 bool deleteQueue(const Broker& broker, const std::string& name, std::string& why);
 // The number of ready messages, or -1 when the queue cannot be read.
 long queueDepth(const Broker& broker, const std::string& name);
+
+// A test with the fixture's broker (skipped without one) and a fresh queue
+// of its own, declared by SetUp and deleted by TearDown.
+class QueueTest : public ::testing::Test {
+protected:
+  QueueTest(const char* stem, std::map<std::string, long> arguments = {})
+      : stem_(stem), arguments_(std::move(arguments)) {}
+  void SetUp() override;
+  void TearDown() override;
+  // Connects to the broker as its user, with the channel definition given
+  // or the plain one of channelFor.
+  bool connect(KvoAmqpConnection& connection, const KvoChl& channel) const;
+  bool connect(KvoAmqpConnection& connection) const;
+  long depth() const { return queueDepth(*broker_, name_); }
+
+  const Broker* broker_ = nullptr;
+  std::string name_;
+
+private:
+  const char* stem_;
+  std::map<std::string, long> arguments_;
+};
 
 // Runs a shell command, returns its exit status; its standard output in output.
 int runCommand(const std::string& command, std::string& output);

@@ -14,6 +14,7 @@
 #include "command.hpp"
 #include "command_steps.hpp"
 #include "msgfile.hpp"
+#include "printable.hpp"
 
 namespace kvomsg_tool {
 
@@ -109,8 +110,8 @@ public:
       ++got;
       lines << "got message " << number << " from queue " << settings_.queue << " at "
             << static_cast<const char*>(connection.connectedAddress()) << ": "
-            << outputName(path) << " (" << message.messageLength() << " bytes of data, format \""
-            << static_cast<const char*>(message.format()) << "\")\n";
+            << outputName(path) << " (" << message.messageLength() << " bytes of data, format "
+            << quotedText(static_cast<const char*>(message.format())) << ")\n";
     }
     if (browse_ ? !connection.backout() : !connection.commit()) {
       std::cerr << "kvomsg get: " << brokerFailure(settings_, connection, connection)
