@@ -17,7 +17,6 @@ if(TARGET kvoi_amqp)
   # The extension binds the broker layer too.
   string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", ${kvoi_amqp_package} (>= ${PROJECT_VERSION})")
 endif()
-kvoi_debian_package_files(python python3-kvoi)
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: Python package
 The messages, items, headers, message bytes and chain reader of the kvoi

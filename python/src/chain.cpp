@@ -1,7 +1,15 @@
 // Chain (KvoChain) as a Python iterator over the items of a message.
 #include <pybind11/pybind11.h>
 
+#include <kvoi/kvobin.hpp>
 #include <kvoi/kvochain.hpp>
+#include <kvoi/kvodlh.hpp>
+#include <kvoi/kvohih.hpp>
+#include <kvoi/kvorfh.hpp>
+#include <kvoi/kvostr.hpp>
+#include <kvoi/kvotih.hpp>
+#include <kvoi/kvotrg.hpp>
+#include <kvoi/kvowih.hpp>
 #include <kvoi/kvowire.hpp>
 
 #include <cstring>
