@@ -5,6 +5,7 @@ import gc
 import os
 import shlex
 import struct
+import time
 import uuid
 
 import pytest
@@ -107,6 +108,15 @@ def test_sync_point(connection, queue):
     assert queue.depth() == 0
 
 
+def depth_becomes(queue, expected, seconds=10):
+    """The broker takes a returned message back asynchronously: the queue's
+    depth is read until it shows it."""
+    deadline = time.monotonic() + seconds
+    while queue.depth() != expected and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return queue.depth() == expected
+
+
 def test_application_buffer_too_small(queue):
     queue.put(dead_letter())
     small = kvoi.Message()
@@ -115,7 +125,7 @@ def test_application_buffer_too_small(queue):
         queue.get(small, kvoi.GetMessageOptions(), 5000)
     assert error.value.reason_code == kvoi.KVRC_AMQP_BUFFER_TOO_SMALL
     assert queue.data_length_needed == len(dead_letter().save()) - kvoi.KVMD_LENGTH
-    assert queue.depth() == 1                       # the message stays on the queue
+    assert depth_becomes(queue, 1)                  # the message stays on the queue
 
 
 def test_no_get_into_a_viewed_message(queue):
