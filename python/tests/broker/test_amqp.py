@@ -39,7 +39,6 @@ def channel_and_options(broker, connection_name=None):
     channel.user_id = user
     options = kvoi.AmqpOptions()
     options.set_password(password)
-    options.connect_timeout = 2000
     return channel, options
 
 
