@@ -6,18 +6,12 @@
 #include <kvoi/kvodlh.hpp>
 #include <kvoi/kvohdr.hpp>
 #include <kvoi/kvohih.hpp>
-#include <kvoi/kvomsg.hpp>
 #include <kvoi/kvorfh.hpp>
 #include <kvoi/kvotih.hpp>
 #include <kvoi/kvowih.hpp>
 #include <kvoi/kvowire.hpp>
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
-#include <type_traits>
-#include <utility>
 
 #include "bindings.hpp"
 #include "conversions.hpp"
@@ -26,61 +20,6 @@
 namespace kvoi_python {
 
 namespace {
-
-// The dead-letter header's reason: the integer at offset 8 of its record.
-// Where KvoDlh has reason() and setReason(), those are used; otherwise the
-// record travels through a scratch message, written and read back by the
-// header itself, so that the value is the record's own.
-template <class Header, class = void>
-struct HasReason : std::false_type {};
-template <class Header>
-struct HasReason<Header, std::void_t<decltype(std::declval<const Header&>().reason())>>
-    : std::true_type {};
-
-constexpr std::size_t kReasonOffset = offsetof(KVDLH, field8);
-
-// Writes a copy of the header into a scratch message under the description it
-// holds, so that its record comes out unchanged.
-template <class Header>
-void writeRecord(Header& header, KvoMsg& scratch) {
-  scratch.setFormat(header.format());
-  scratch.setEncoding(header.encoding());
-  scratch.setCharacterSet(header.characterSet());
-  check(scratch.writeItem(header), scratch, "DeadLetterHeader.reason");
-}
-
-template <class Header>
-long dlhReason(const Header& header) {
-  if constexpr (HasReason<Header>::value) {
-    return header.reason();
-  } else {
-    Header copy(header);
-    KvoMsg scratch;
-    writeRecord(copy, scratch);
-    std::int32_t value = 0;
-    std::memcpy(&value, scratch.bufferPointer() + kReasonOffset, sizeof(value));
-    return value;
-  }
-}
-
-template <class Header>
-void setDlhReason(Header& header, long reason) {
-  if constexpr (HasReason<Header>::value) {
-    header.setReason(reason);
-  } else {
-    Header copy(header);
-    KvoMsg scratch;
-    writeRecord(copy, scratch);
-    const auto value = static_cast<std::int32_t>(reason);
-    std::memcpy(scratch.bufferPointer() + kReasonOffset, &value, sizeof(value));
-    check(scratch.setDataOffset(0), scratch, "DeadLetterHeader.reason");
-    const long flags = header.headerFlags();
-    const KvoErr codes(header);
-    check(scratch.readItem(header), header, "DeadLetterHeader.reason");
-    header.setHeaderFlags(flags);
-    static_cast<KvoErr&>(header) = codes;
-  }
-}
 
 // A text of any length (the reference header's four texts): the setter
 // cannot say that its storage failed, so the text is compared afterwards.
@@ -144,13 +83,9 @@ why (reason).
           "The put time, 8 characters HHMMSSTH.");
   addInt(dlh, "put_application_type", &KvoDlh::putApplicationType,
          &KvoDlh::setPutApplicationType, "The put application type.");
-  dlh.def_property(
-      "reason", [](const KvoDlh& self) { return dlhReason(self); },
-      [](KvoDlh& self, py::handle value) {
-        setDlhReason(self, toInt32(value, "DeadLetterHeader.reason"));
-      },
-      "The reason the message was not delivered (a reason code), the record's integer at "
-      "offset 8; 0 in a new header.");
+  addInt(dlh, "reason", &KvoDlh::reason, &KvoDlh::setReason,
+         "The reason the message was not delivered (a reason code), the record's integer at "
+         "offset 8; 0 in a new header.");
 
   py::class_<KvoTih, KvoHdr> tih(module, "TransactionServerHeader", R"doc(
 The transaction-server bridge header (C++ KvoTih): a record of 180 bytes in

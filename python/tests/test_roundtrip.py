@@ -74,11 +74,12 @@ CASES = [
     ("dead-letter header", ["--text", "order", "--dlh",
                             "destinationQueueName=ORDERS.IN,destinationQueueManagerName=QM.EAST,"
                             "putApplicationType=11,putApplicationName=shop,putDate=20261224,"
-                            "putTime=12000000"],
+                            "putTime=12000000,reason=KVRC_FORMAT_MISMATCH"],
      lambda: build(kvoi.CharacterString("order"), with_fields(
          kvoi.DeadLetterHeader(), destination_queue_name="ORDERS.IN",
          destination_queue_manager_name="QM.EAST", put_application_type=11,
-         put_application_name="shop", put_date="20261224", put_time="12000000"))),
+         put_application_name="shop", put_date="20261224", put_time="12000000",
+         reason=kvoi.KVRC_FORMAT_MISMATCH))),
     ("transaction-server header 2", ["--bytes", "{bytes}", "--tih",
                                      "UOWControl=17,getWaitInterval=-1,linkType=2,"
                                      "outputDataLength=99,facilityKeepTime=5,ADSDescriptor=3,"
