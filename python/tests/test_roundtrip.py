@@ -141,6 +141,8 @@ def python_value(item, field):
     (byte fields in hexadecimal)."""
     if isinstance(item, kvoi.ByteString) and field == "bytes":
         return bytes(item).hex()
+    if field == "reasonName":                      # kvomsg names the reason code
+        return kvoi.reason_name(item.reason)
     value = getattr(item, snake(field))
     return value.hex() if isinstance(value, bytes) else value
 
