@@ -6,6 +6,7 @@
 #                the same version
 #   kvoi-tools   kvomsg and kvodlq with their manual pages (tools); needs
 #                libkvoi0
+#   python3-kvoi the Python package (python; cmake/package_python.cmake)
 #   kvoi-doc     the API reference (HTML, where doxygen made it) and docs/*.md
 #                (doc), under /usr/share/doc/kvoi
 # The packages install under /usr, libraries in the multiarch folder
@@ -168,4 +169,5 @@ if(TARGET docs)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/package_amqp.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/package_python.cmake)
 include(CPack)

@@ -48,6 +48,19 @@ kvoi_ensure_abi_packages() {
   kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
 }
 
+# The Python package and its suite: pybind11 and pytest for Debian's own
+# interpreter /usr/bin/python3 (not whichever python3 comes first on PATH).
+kvoi_ensure_python_packages() {
+  local missing=""
+  [ -f /usr/include/pybind11/pybind11.h ] || missing="$missing pybind11-dev"
+  /usr/bin/python3 -c 'import sysconfig, os, sys; sys.exit(not os.path.exists(sysconfig.get_paths()["include"] + "/Python.h"))' \
+    2>/dev/null || missing="$missing python3-dev"
+  /usr/bin/python3 -c 'import pytest' 2>/dev/null || missing="$missing python3-pytest"
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
+}
+
 kvoi_have_fuzzer() {
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
     clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1
