@@ -15,14 +15,17 @@ constexpr unsigned kMaxQueueName = 255;
 // Polling an empty queue starts at 1 ms and doubles up to this.
 constexpr long kLongestPollMilliseconds = 50;
 
-long long monotonicMilliseconds() {
+// Nanoseconds on the monotonic clock: a wait measured in whole milliseconds
+// could end up to a millisecond before its interval.
+long long monotonicNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-void sleepMilliseconds(long milliseconds) {
-  timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+void sleepNanoseconds(long long nanoseconds) {
+  timespec pause{static_cast<time_t>(nanoseconds / 1000000000LL),
+                 static_cast<long>(nanoseconds % 1000000000LL)};
   while (nanosleep(&pause, &pause) != 0) {
   }
 }
@@ -165,7 +168,7 @@ bool KvoAmqpQueue::getInto(KvoMsg& message, ::KVGMO* record, bool syncPoint, boo
   if (!connection_->ensureSession(*this)) {
     return false;
   }
-  const long long start = monotonicMilliseconds();
+  const long long deadline = monotonicNanoseconds() + waitInterval * 1000000LL;
   long pause = 1;
   Delivery delivery;
   long reason = KVRC_NONE;
@@ -175,15 +178,15 @@ bool KvoAmqpQueue::getInto(KvoMsg& message, ::KVGMO* record, bool syncPoint, boo
     if (reason != KVRC_AMQP_NO_MESSAGE || waitInterval == KVAMQP_NO_WAIT) {
       break;
     }
-    long step = pause;
+    long long step = pause * 1000000LL;
     if (waitInterval != KVAMQP_WAIT_UNLIMITED) {
-      const long long left = waitInterval - (monotonicMilliseconds() - start);
+      const long long left = deadline - monotonicNanoseconds();
       if (left <= 0) {
         break;
       }
-      step = left < step ? static_cast<long>(left) : step;
+      step = left < step ? left : step;
     }
-    sleepMilliseconds(step);
+    sleepNanoseconds(step);
     pause = pause * 2 > kLongestPollMilliseconds ? kLongestPollMilliseconds : pause * 2;
   }
   if (reason != KVRC_NONE) {
