@@ -354,7 +354,8 @@ def test_cluster():
     letters("put", dlq, dest, 2085, "k", n, 0)
     rules = rules_file("cluster.rules", "action=retry retries=100 interval=100ms\n")
     log = open(os.path.join(WORK, "cluster.log"), "w+")
-    p = handler(dlq, rules, "--prefetch", "20", stdout=subprocess.DEVNULL, stderr=log)
+    events = open(os.path.join(WORK, "cluster.out"), "w+")
+    p = handler(dlq, rules, "--prefetch", "20", stdout=events, stderr=log)
     script = os.environ["KVOI_BROKER_SCRIPT"]
     broker_dir = os.path.dirname(os.environ["KVOI_BROKER_ENV"])
     try:
@@ -362,7 +363,13 @@ def test_cluster():
         assert wait_for(lambda: depth(ch2, dest) > n // 5, 60)
         # The handler's first address is node 1: stop it mid-run.
         subprocess.run([script, "stop-node", broker_dir, "1"], check=True)
-        assert wait_for(lambda: depth(ch2, dlq) == 0, 90)
+        drained = wait_for(lambda: depth(ch2, dlq) == 0, 90)
+        if not drained:
+            log.seek(0)
+            events.seek(0)
+            failures = count_by_text(e.get("detail", "") for e in map(json.loads, events.read().splitlines())
+                                     if e["result"] == "failed")
+            assert drained, (depth(ch2, dlq), failures, log.read()[-4000:])
     finally:
         p.send_signal(signal.SIGTERM)
         p.wait(timeout=30)
