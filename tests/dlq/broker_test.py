@@ -213,8 +213,12 @@ def test_retries():
         fresh(ch, name)
     ch.queue_delete(later)
     ch.queue_delete("r.never")
+    # A destination that refuses every message (full, rejecting publishers).
+    fresh(ch, "r.full", **{"x-max-length": 1, "x-overflow": "reject-publish"})
+    ch.basic_publish("", "r.full", b"filler")
     letters("put", dlq, later, 2085, "late", 1, 1)
     letters("put", dlq, "r.never", 2085, "never", 1, 2)
+    letters("put", dlq, "r.full", 2085, "full", 1, 3)
     rules = rules_file("retries.rules", f"""destination=r.later action=retry retries=20 interval=100ms
 attempts=..2 action=retry retries=3 interval=100ms
 attempts=3.. action=forward queue={parked}
@@ -225,7 +229,7 @@ attempts=3.. action=forward queue={parked}
         assert wait_for(lambda: depth(ch, dlq) >= 1 and time.sleep(0.35) is None, 10)
         fresh(ch, later)
         assert wait_for(lambda: depth(ch, later) == 1, 10)
-        assert wait_for(lambda: depth(ch, parked) == 1, 10)
+        assert wait_for(lambda: depth(ch, parked) == 2, 10)
     finally:
         p.send_signal(signal.SIGTERM)
         out, err = p.communicate(timeout=30)
@@ -237,6 +241,15 @@ attempts=3.. action=forward queue={parked}
     never = [e for e in log if e["destination"] == "r.never"]
     assert [e["rule"] for e in never] == [2, 2, 2, 3], never
     assert [e["attempt"] for e in never] == [1, 2, 3, 3]
+    assert all(e["detail"].startswith("no queue 'r.never'") for e in never[:3]), never
+    # Refused copies are failed tries too, named as such, and the message ends
+    # by the attempts= rule; the full queue still holds only its filler.
+    full = [e for e in log if e["destination"] == "r.full"]
+    assert [(e["rule"], e["result"]) for e in full] == [(2, "failed")] * 3 + [(3, "done")], full
+    assert all(e["detail"].startswith("queue 'r.full' refused the message") for e in full[:3]), full
+    assert "publishing channel renewed" in err and [b for _, b in drain(ch, "r.full")] == [b"filler"]
+    parked_bodies = [bytes.fromhex(m[4]) for m in dump(parked)]
+    assert len(parked_bodies) == 2 and {b[-6:] for b in parked_bodies} == {b"full-3", b"ever-2"}, parked_bodies
     assert depth(ch, dlq) == 0
     assert bytes.fromhex(dump(later)[0][4]) == b"late-1"
     assert '"event":"summary"' in err
@@ -354,7 +367,8 @@ def test_cluster():
     letters("put", dlq, dest, 2085, "k", n, 0)
     rules = rules_file("cluster.rules", "action=retry retries=100 interval=100ms\n")
     log = open(os.path.join(WORK, "cluster.log"), "w+")
-    p = handler(dlq, rules, "--prefetch", "20", stdout=subprocess.DEVNULL, stderr=log)
+    events = open(os.path.join(WORK, "cluster.out"), "w+")
+    p = handler(dlq, rules, "--prefetch", "20", stdout=events, stderr=log)
     script = os.environ["KVOI_BROKER_SCRIPT"]
     broker_dir = os.path.dirname(os.environ["KVOI_BROKER_ENV"])
     try:
@@ -362,7 +376,13 @@ def test_cluster():
         assert wait_for(lambda: depth(ch2, dest) > n // 5, 60)
         # The handler's first address is node 1: stop it mid-run.
         subprocess.run([script, "stop-node", broker_dir, "1"], check=True)
-        assert wait_for(lambda: depth(ch2, dlq) == 0, 90)
+        drained = wait_for(lambda: depth(ch2, dlq) == 0, 90)
+        if not drained:
+            log.seek(0)
+            events.seek(0)
+            failures = count_by_text(e.get("detail", "") for e in map(json.loads, events.read().splitlines())
+                                     if e["result"] == "failed")
+            assert drained, (depth(ch2, dlq), failures, log.read()[-4000:])
     finally:
         p.send_signal(signal.SIGTERM)
         p.wait(timeout=30)

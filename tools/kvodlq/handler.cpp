@@ -135,10 +135,14 @@ bool Handler::handleDue() {
     Work& w = work[which[k]];
     if (outcomes[k] != Outcome::Confirmed) {
       w.step = Step::Failed;
-      w.detail = outcomes[k] == Outcome::Unroutable ? "no queue '" + w.to + "'"
-                                                    : "queue '" + w.to + "' refused the message";
+      w.detail = outcomes[k] == Outcome::Unroutable
+                     ? "no queue '" + w.to + "' (returned unroutable by " + session_.address() + ")"
+                     : "queue '" + w.to + "' refused the message (negative confirmation from " +
+                           session_.address() + ")";
     }
   }
+  const std::string renewal = session_.takeRenewal();
+  if (!renewal.empty()) log_.notice("publishing channel renewed", renewal);
 
   // A failed try goes back to the dead-letter queue counted, to be tried
   // again after the rule's interval.
@@ -159,6 +163,8 @@ bool Handler::handleDue() {
     w.detail += ", next try in " + formatDuration(std::chrono::milliseconds(wait));
   }
   if (!session_.publish(requeue, outcomes, kConfirmTimeout)) return false;
+  const std::string requeueRenewal = session_.takeRenewal();
+  if (!requeueRenewal.empty()) log_.notice("publishing channel renewed", requeueRenewal);
   for (std::size_t k = 0; k < requeued.size(); ++k) {
     if (outcomes[k] != Outcome::Confirmed) {
       Work& w = work[requeued[k]];

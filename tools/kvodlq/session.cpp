@@ -9,7 +9,11 @@
 namespace kvodlq {
 
 namespace {
+// Messages are got and acknowledged on one channel and published on another,
+// so that the publishing channel can be opened again without giving back the
+// messages in hand.
 constexpr amqp_channel_t kChannel = 1;
+constexpr amqp_channel_t kPublishChannel = 2;
 constexpr int kHeartbeatSeconds = 30;
 
 std::string replyText(const amqp_rpc_reply_t& reply) {
@@ -130,10 +134,24 @@ bool Session::rpcOk(const amqp_rpc_reply_t& reply, const std::string& what) {
 bool Session::openChannel() {
   amqp_channel_open(connection_, kChannel);
   if (amqp_get_rpc_reply(connection_).reply_type != AMQP_RESPONSE_NORMAL) return false;
-  amqp_confirm_select(connection_, kChannel);
+  ++channelCount_;
+  return true;
+}
+
+bool Session::openPublishChannel() {
+  amqp_channel_open(connection_, kPublishChannel);
+  if (amqp_get_rpc_reply(connection_).reply_type != AMQP_RESPONSE_NORMAL) return false;
+  amqp_confirm_select(connection_, kPublishChannel);
   if (amqp_get_rpc_reply(connection_).reply_type != AMQP_RESPONSE_NORMAL) return false;
   published_ = 0;
-  ++channelCount_;
+  return true;
+}
+
+bool Session::renewPublishChannel() {
+  const amqp_rpc_reply_t closed = amqp_channel_close(connection_, kPublishChannel, AMQP_REPLY_SUCCESS);
+  if (closed.reply_type != AMQP_RESPONSE_NORMAL || !openPublishChannel()) {
+    return fail("opening the publishing channel again at " + address() + ": " + replyText(closed));
+  }
   return true;
 }
 
@@ -171,7 +189,7 @@ bool Session::connect() {
       continue;
     }
     connection_ = c;
-    if (!openChannel()) {
+    if (!openChannel() || !openPublishChannel()) {
       errors += (errors.empty() ? "" : "; ") + address() + ": cannot open a channel";
       disconnect();
       continue;
@@ -226,7 +244,7 @@ bool Session::publish(const std::vector<Publication>& publications, std::vector<
   if (connection_ == nullptr) return fail("not connected");
   const std::uint64_t first = published_ + 1;
   for (const Publication& p : publications) {
-    const int status = amqp_basic_publish(connection_, kChannel, amqp_empty_bytes,
+    const int status = amqp_basic_publish(connection_, kPublishChannel, amqp_empty_bytes,
                                           amqp_bytes_t{p.queue.size(), const_cast<char*>(p.queue.data())},
                                           1, 0, p.properties,
                                           amqp_bytes_t{p.bodyLength, const_cast<unsigned char*>(p.body)});
@@ -293,6 +311,26 @@ bool Session::publish(const std::vector<Publication>& publications, std::vector<
     default:
       break;
     }
+  }
+  // The broker keeps per channel what it knows of each queue published to.
+  // A quorum queue's channel state can go on refusing every message after
+  // the queue has moved to another node (it asks the node the queue was on
+  // when the channel first published to it, and keeps asking): after any
+  // refusal, the next publications go on a new channel, which learns where
+  // the queue is now.
+  std::size_t refused = 0;
+  std::string queues;
+  for (std::size_t i = 0; i < publications.size(); ++i) {
+    if (outcomes[i] != Outcome::Refused) continue;
+    if (refused++ == 0 || queues.find("'" + publications[i].queue + "'") == std::string::npos) {
+      queues += (queues.empty() ? "'" : ", '") + publications[i].queue + "'";
+    }
+  }
+  if (refused != 0) {
+    renewal_ = "the broker at " + address() + " refused " + std::to_string(refused) + " of " +
+               std::to_string(publications.size()) + " messages to " + queues +
+               "; the next go on a new publishing channel";
+    if (!renewPublishChannel()) return false;
   }
   return true;
 }

@@ -48,9 +48,10 @@ struct Publication {
 enum class Outcome { Confirmed, Unroutable, Refused, Unknown };
 
 // The handler's session with the broker: a connection along an address list
-// and one channel in confirm mode, on which messages are got with basic.get,
-// published with mandatory routing to the default exchange and acknowledged
-// one by one. Every operation reports a broken connection by returning false
+// with a channel on which messages are got with basic.get and acknowledged
+// one by one, and a channel in confirm mode on which copies are published
+// with mandatory routing to the default exchange; the publishing channel is
+// opened again after the broker refuses a message. Every operation reports a broken connection by returning false
 // with error() set; the next connect() goes on to the next address.
 //
 // The password is copied into this object for reconnecting, and the copy is
@@ -90,6 +91,8 @@ public:
   // Publishes every publication and waits until the broker has answered for
   // each, or until timeout; outcomes has one entry per publication. False
   // when the connection broke (the outcomes not yet known are Unknown).
+  // After a refusal the publishing channel is a new one, and takeRenewal()
+  // says why once.
   bool publish(const std::vector<Publication>& publications, std::vector<Outcome>& outcomes,
                std::chrono::milliseconds timeout);
 
@@ -103,6 +106,12 @@ public:
     return connection_ != nullptr && delivery.channel_ == channelCount_;
   }
 
+  std::string takeRenewal() {
+    std::string text;
+    text.swap(renewal_);
+    return text;
+  }
+
   // The number of ready messages of the queue; false when it does not exist.
   bool depth(const std::string& queue, long& messages);
 
@@ -110,6 +119,8 @@ private:
   bool fail(const std::string& what);
   bool rpcOk(const amqp_rpc_reply_t& reply, const std::string& what);
   bool openChannel();
+  bool openPublishChannel();
+  bool renewPublishChannel();
 
   std::vector<Address> addresses_;
   std::size_t next_ = 0;
@@ -122,6 +133,7 @@ private:
   std::uint64_t channelCount_ = 0; // channels opened so far; names the current one
   bool loginRefused_ = false;
   std::string error_;
+  std::string renewal_;
 };
 
 } // namespace kvodlq
