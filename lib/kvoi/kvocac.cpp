@@ -42,10 +42,17 @@ KvoCac::KvoCac(const KvoCac& other) : KvoErr() { *this = other; }
 KvoCac::~KvoCac() { freeAutomaticBuffer(); }
 
 void KvoCac::freeAutomaticBuffer() {
-  if (automatic_) {
-    delete[] buffer_;
+  if (automatic_ && buffer_ != nullptr) {
+    delete[] (buffer_ - headroom_);
   }
   buffer_ = nullptr;
+  headroom_ = 0;
+}
+
+char* KvoCac::obtainStorage(const unsigned int length, unsigned& room) const {
+  room = std::uint64_t(roomKept_) + length <= kMaxLength ? roomKept_ : 0;
+  char* const storage = new (std::nothrow) char[std::size_t(room) + length];
+  return storage == nullptr ? nullptr : storage + room;
 }
 
 KvoCac& KvoCac::operator=(const KvoCac& other) {
@@ -103,7 +110,12 @@ bool KvoCac::moreBytes(const unsigned int length) {
 
 bool KvoCac::makeRoomInFront(const unsigned int length) {
   const std::uint64_t need = std::uint64_t(length) + messageLength_;
-  if (need <= bufferLength_) {
+  if (length > 0 && length <= headroom_ && buffer_ != nullptr) {
+    // The header's bytes go into the room; the data does not move.
+    buffer_ -= length;
+    headroom_ -= length;
+    bufferLength_ += length;
+  } else if (need <= bufferLength_) {
     if (length > 0 && messageLength_ > 0) {
       std::memmove(buffer_ + length, buffer_, messageLength_);
     }
@@ -120,7 +132,8 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     // buffer and then move it again; placing it behind the room at once keeps
     // a grow to one pass over the data.
     const unsigned grown = prependedLength(bufferLength_, dataOffset_, length, need);
-    char* fresh = new (std::nothrow) char[grown];
+    unsigned room = 0;
+    char* fresh = obtainStorage(grown, room);
     if (fresh == nullptr) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
       return false;
@@ -130,6 +143,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     }
     freeAutomaticBuffer();
     buffer_ = fresh;
+    headroom_ = room;
     bufferLength_ = grown;
   }
   messageLength_ = static_cast<unsigned>(need);
@@ -227,7 +241,8 @@ bool KvoCac::resizeBuffer(const unsigned int length) {
     bufferLength_ = messageLength_ = dataOffset_ = 0;
     return true;
   }
-  char* fresh = new (std::nothrow) char[length];
+  unsigned room = 0;
+  char* fresh = obtainStorage(length, room);
   if (fresh == nullptr) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
@@ -239,6 +254,7 @@ bool KvoCac::resizeBuffer(const unsigned int length) {
   }
   freeAutomaticBuffer();
   buffer_ = fresh;
+  headroom_ = room;
   bufferLength_ = length;
   messageLength_ = kept;
   dataOffset_ = hadBuffer ? smaller(dataOffset_, length) : 0;
@@ -279,6 +295,7 @@ bool KvoCac::useEmptyBuffer(const char* buffer, const unsigned int length) {
     bufferLength_ = length;
   } else if (!automatic_) {
     buffer_ = nullptr;
+    headroom_ = 0;
     bufferLength_ = 0;
     automatic_ = true;
   }
@@ -291,4 +308,30 @@ bool KvoCac::useFullBuffer(const char* buffer, const unsigned int length) {
     return false;
   }
   return setMessageLength(length);
+}
+
+bool KvoCac::useEmptyBufferWithRoom(const char* storage, const unsigned int length,
+                                    const unsigned int room) {
+  if (length == 0) {
+    return useEmptyBuffer(storage, 0);
+  }
+  if (storage == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    return false;
+  }
+  if (room > length) {
+    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    return false;
+  }
+  if (!checkReadPointer(storage, length)) {
+    return false;
+  }
+  freeAutomaticBuffer();
+  automatic_ = false;
+  // As in useEmptyBuffer, the application hands over writable storage.
+  buffer_ = const_cast<char*>(storage) + room;
+  headroom_ = room;
+  bufferLength_ = length - room;
+  messageLength_ = dataOffset_ = 0;
+  return true;
 }

@@ -88,3 +88,33 @@ void KvoHih::setTransactionInstanceId(const unsigned char* id) {
 bool KvoHih::setTransactionInstanceId(const KvoBin& id) {
   return setFieldBytes(record_.transactionInstanceId, id, *this);
 }
+
+std::string_view KvoHih::formatView() const { return textView(record_.format, false); }
+
+bool KvoHih::setFormatView(std::string_view text) {
+  return setTextView(record_.format, text, ' ');
+}
+
+std::string_view KvoHih::logicalTerminalOverrideView() const { return textView(record_.logicalTerminalOverride, true); }
+
+bool KvoHih::setLogicalTerminalOverrideView(std::string_view text) {
+  return setTextView(record_.logicalTerminalOverride, text, '\0');
+}
+
+std::string_view KvoHih::messageFormatServicesMapNameView() const { return textView(record_.messageFormatServicesMapName, true); }
+
+bool KvoHih::setMessageFormatServicesMapNameView(std::string_view text) {
+  return setTextView(record_.messageFormatServicesMapName, text, '\0');
+}
+
+std::string_view KvoHih::replyToFormatView() const { return textView(record_.replyToFormat, false); }
+
+bool KvoHih::setReplyToFormatView(std::string_view text) {
+  return setTextView(record_.replyToFormat, text, ' ');
+}
+
+std::string_view KvoHih::authenticatorView() const { return textView(record_.authenticator, false); }
+
+bool KvoHih::setAuthenticatorView(std::string_view text) {
+  return setTextView(record_.authenticator, text, '\0');
+}

@@ -20,6 +20,7 @@
 #include "kvomsgbytes.hpp"
 #include "kvomtr.hpp"
 #include "kvorfh.hpp"
+#include "kvorfhview.hpp"
 #include "kvosem.hpp"
 #include "kvostr.hpp"
 #include "kvotih.hpp"

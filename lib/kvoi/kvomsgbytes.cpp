@@ -120,6 +120,24 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
   return true;
 }
 
+bool KvoMsgBytes::writeInFront(KvoMsg& message, const char*& bytes, unsigned& length) {
+  bytes = nullptr;
+  length = 0;
+  unsigned total = 0;
+  if (!checkMessage(message, total)) {
+    return false;
+  }
+  if (message.roomInFront() < KVMD_LENGTH) {
+    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    return false;
+  }
+  char* const start = message.bufferPointer() - KVMD_LENGTH;
+  std::memcpy(start, message.KVMD(), KVMD_LENGTH);
+  bytes = start;
+  length = total;
+  return true;
+}
+
 bool KvoMsgBytes::read(const char* bytes, const unsigned length, KvoMsg& message) {
   if (!checkBytes(bytes, length)) {
     return false;

@@ -57,6 +57,17 @@ public:
   /// copy of the data.
   bool write(const KvoMsg& message, char* buffer, const unsigned size, unsigned& length);
 
+  /// Writes the descriptor into the room in front of the message's buffer
+  /// (KvoCac::roomInFront), so that the message's bytes stand whole in its
+  /// own storage without a copy of the data: bytes is set to their start and
+  /// length to their number, the same bytes as write(message) gives. The
+  /// message's data, lengths and codes do not change; the bytes stay valid
+  /// until the message or its buffer next changes. Fails with 6113 when the
+  /// room is less than KVMD_LENGTH, and as write(message) for a descriptor
+  /// that is not written or a length beyond 32 bits; bytes is then null and
+  /// length 0.
+  bool writeInFront(KvoMsg& message, const char*& bytes, unsigned& length);
+
   ///@{
   /// The bytes of the last successful write(message); null and 0 when there
   /// are none. They stay valid until this object next changes.

@@ -378,6 +378,35 @@ bool KvoStr::copy(char* destination, const unsigned width, const char* source, c
   return copied;
 }
 
+std::string_view KvoStr::view() const {
+  return text_ == nullptr ? std::string_view() : std::string_view(text_, std::strlen(text_));
+}
+
+bool KvoStr::copy(char* destination, const unsigned width, std::string_view source,
+                  const char pad) {
+  if (destination == nullptr && width > 0) {
+    setThreadCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    return false;
+  }
+  // The text ends at a NUL within the view, as a terminated text would; only
+  // the bytes that can reach the field are looked at.
+  const std::size_t looked = source.size() < width ? source.size() : width;
+  const void* nul = looked == 0 ? nullptr : std::memchr(source.data(), '\0', looked);
+  const unsigned copied =
+      nul != nullptr ? static_cast<unsigned>(static_cast<const char*>(nul) - source.data())
+                     : static_cast<unsigned>(looked);
+  if (copied > 0) {
+    std::memmove(destination, source.data(), copied);
+  }
+  if (width > copied) {
+    std::memset(destination + copied, pad, width - copied);
+  }
+  if (nul == nullptr && source.size() > width && source[width] != '\0') {
+    setThreadCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
+  }
+  return true;
+}
+
 bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
   KvoSem& lock = libraryLock();
   if (!lock.lock()) {

@@ -232,3 +232,79 @@ void KvoTih::setFacilityToken(const unsigned char* token) {
 bool KvoTih::setFacilityToken(const KvoBin& token) {
   return requireRecord() && setFieldBytes(record_->facilityToken, token, *this);
 }
+
+std::string_view KvoTih::formatView() const {
+  return hasRecord() ? textView(record_->format, false) : std::string_view();
+}
+
+bool KvoTih::setFormatView(std::string_view text) {
+  return requireRecord() && setTextView(record_->format, text, ' ');
+}
+
+std::string_view KvoTih::authenticatorView() const {
+  return hasRecord() ? textView(record_->authenticator, false) : std::string_view();
+}
+
+bool KvoTih::setAuthenticatorView(std::string_view text) {
+  return requireRecord() && setTextView(record_->authenticator, text, ' ');
+}
+
+std::string_view KvoTih::replyToFormatView() const {
+  return hasRecord() ? textView(record_->replyToFormat, false) : std::string_view();
+}
+
+bool KvoTih::setReplyToFormatView(std::string_view text) {
+  return requireRecord() && setTextView(record_->replyToFormat, text, ' ');
+}
+
+std::string_view KvoTih::transactionIdentifierView() const {
+  return hasRecord() ? textView(record_->transactionIdentifier, false) : std::string_view();
+}
+
+bool KvoTih::setTransactionIdentifierView(std::string_view text) {
+  return requireRecord() && setTextView(record_->transactionIdentifier, text, ' ');
+}
+
+std::string_view KvoTih::facilityLikeView() const {
+  return hasRecord() ? textView(record_->facilityLike, false) : std::string_view();
+}
+
+bool KvoTih::setFacilityLikeView(std::string_view text) {
+  return requireRecord() && setTextView(record_->facilityLike, text, ' ');
+}
+
+std::string_view KvoTih::attentionIdentifierView() const {
+  return hasRecord() ? textView(record_->attentionIdentifier, false) : std::string_view();
+}
+
+bool KvoTih::setAttentionIdentifierView(std::string_view text) {
+  return requireRecord() && setTextView(record_->attentionIdentifier, text, ' ');
+}
+
+std::string_view KvoTih::startCodeView() const {
+  return hasRecord() ? textView(record_->startCode, false) : std::string_view();
+}
+
+bool KvoTih::setStartCodeView(std::string_view text) {
+  return requireRecord() && setTextView(record_->startCode, text, ' ');
+}
+
+std::string_view KvoTih::bridgeCancelCodeView() const {
+  return hasRecord() ? textView(record_->bridgeCancelCode, false) : std::string_view();
+}
+
+bool KvoTih::setBridgeCancelCodeView(std::string_view text) {
+  return requireRecord() && setTextView(record_->bridgeCancelCode, text, ' ');
+}
+
+std::string_view KvoTih::functionView() const {
+  return hasRecord() ? textView(record_->function, false) : std::string_view();
+}
+
+std::string_view KvoTih::bridgeAbendCodeView() const {
+  return hasRecord() ? textView(record_->bridgeAbendCode, false) : std::string_view();
+}
+
+std::string_view KvoTih::nextTransactionIdentifierView() const {
+  return hasRecord() ? textView(record_->nextTransactionIdentifier, false) : std::string_view();
+}

@@ -62,3 +62,21 @@ void KvoWih::setMessageToken(const unsigned char* token) {
 bool KvoWih::setMessageToken(const KvoBin& token) {
   return setFieldBytes(record_.messageToken, token, *this);
 }
+
+std::string_view KvoWih::formatView() const { return textView(record_.format, false); }
+
+bool KvoWih::setFormatView(std::string_view text) {
+  return setTextView(record_.format, text, ' ');
+}
+
+std::string_view KvoWih::serviceNameView() const { return textView(record_.serviceName, false); }
+
+bool KvoWih::setServiceNameView(std::string_view text) {
+  return setTextView(record_.serviceName, text, ' ');
+}
+
+std::string_view KvoWih::serviceStepView() const { return textView(record_.serviceStep, false); }
+
+bool KvoWih::setServiceStepView(std::string_view text) {
+  return setTextView(record_.serviceStep, text, ' ');
+}
