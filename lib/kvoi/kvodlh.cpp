@@ -22,7 +22,7 @@ KvoDlh::~KvoDlh() = default;
 KvoDlh& KvoDlh::operator=(const KvoDlh& other) = default;
 
 bool KvoDlh::copyOut(KvoMsg& message) {
-  return writeHeader(*this, message, KVFMT_DEAD_LETTER_HEADER, {{&record_, sizeof record_}});
+  return writeHeader(*this, record_.format, message, KVFMT_DEAD_LETTER_HEADER, {{&record_, sizeof record_}});
 }
 
 bool KvoDlh::pasteIn(KvoMsg& message) {

@@ -38,7 +38,7 @@ KvoHih::~KvoHih() = default;
 KvoHih& KvoHih::operator=(const KvoHih& other) = default;
 
 bool KvoHih::copyOut(KvoMsg& message) {
-  return writeHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,
+  return writeHeader(*this, record_.format, message, KVFMT_TRANSACTION_DATABASE_HEADER,
                      {{&record_, sizeof record_}});
 }
 

@@ -65,7 +65,7 @@ bool KvoRfh::copyOut(KvoMsg& message) {
     return HeaderPiece{static_cast<const char*>(this->*kTextSlots[i].text),
                        static_cast<unsigned>(lengths[i])};
   };
-  return writeHeader(*this, message, KVFMT_REFERENCE_HEADER,
+  return writeHeader(*this, record_.format, message, KVFMT_REFERENCE_HEADER,
                      {{&record_, sizeof record_}, piece(0), piece(1), piece(2), piece(3)});
 }
 

@@ -41,7 +41,7 @@ bool KvoRfhView::copyOut(KvoMsg& message) {
   if (!layOutReference(*this, record_, lengths)) {
     return false;
   }
-  return writeHeader(*this, message, KVFMT_REFERENCE_HEADER,
+  return writeHeader(*this, record_.format, message, KVFMT_REFERENCE_HEADER,
                      {{&record_, sizeof record_},
                       {texts_[0].data(), static_cast<unsigned>(lengths[0])},
                       {texts_[1].data(), static_cast<unsigned>(lengths[1])},

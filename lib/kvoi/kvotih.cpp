@@ -125,7 +125,7 @@ bool KvoTih::copyOut(KvoMsg& message) {
   const std::int32_t kept = record_->structureLength;
   record_->structureLength = static_cast<std::int32_t>(length);
   const bool written =
-      writeHeader(*this, message, KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
+      writeHeader(*this, record_->format, message, KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
   record_->structureLength = kept;
   return written;
 }

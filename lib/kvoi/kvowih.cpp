@@ -29,7 +29,7 @@ KvoWih::~KvoWih() = default;
 KvoWih& KvoWih::operator=(const KvoWih& other) = default;
 
 bool KvoWih::copyOut(KvoMsg& message) {
-  return writeHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER, {{&record_, sizeof record_}});
+  return writeHeader(*this, record_.format, message, KVFMT_WORK_INFORMATION_HEADER, {{&record_, sizeof record_}});
 }
 
 bool KvoWih::pasteIn(KvoMsg& message) {

@@ -21,11 +21,10 @@ struct FormatName {
   char text[KVFMT_LENGTH + 1];
 };
 
-// Gives the message the format of a format field or name: its characters up
-// to the first NUL or the eighth, padded with blanks, as setFormat makes it
-// from the field's text, without a text to be built and scanned again.
-void setMessageFormat(KvoMsg& message, const char* field) {
-  char* format = message.KVMD()->format;
+// Gives a format field the format of another field or name: its characters
+// up to the first NUL or the eighth, padded with blanks, as setFormat makes
+// it from the field's text, without a text to be built and scanned again.
+void copyFormat(char* format, const char* field) {
   unsigned at = 0;
   for (; at < KVFMT_LENGTH && field[at] != '\0'; ++at) {
     format[at] = field[at];
@@ -33,6 +32,10 @@ void setMessageFormat(KvoMsg& message, const char* field) {
   for (; at < KVFMT_LENGTH; ++at) {
     format[at] = ' ';
   }
+}
+
+void setMessageFormat(KvoMsg& message, const char* field) {
+  copyFormat(message.KVMD()->format, field);
 }
 } // namespace
 
@@ -47,6 +50,11 @@ public:
 };
 
 bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
+                 std::initializer_list<HeaderPiece> pieces) {
+  return writeHeader(header, nullptr, message, format, pieces);
+}
+
+bool writeHeader(KvoHdr& header, char* formatField, KvoMsg& message, const char* format,
                  std::initializer_list<HeaderPiece> pieces) {
   std::uint64_t headerLength = 0;
   for (const HeaderPiece& piece : pieces) {
@@ -72,7 +80,11 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
 
   header.setEncoding(message.encoding());
   header.setCharacterSet(message.characterSet());
-  header.setFormat(FormatName(message.KVMD()->format).text);
+  if (formatField != nullptr) {
+    copyFormat(formatField, message.KVMD()->format);
+  } else {
+    header.setFormat(FormatName(message.KVMD()->format).text);
+  }
   message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
   setMessageFormat(message, format);

@@ -69,6 +69,13 @@ struct HeaderPiece {
 bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
                  std::initializer_list<HeaderPiece> pieces);
 
+// The same for a header whose format field is formatField, the 8 characters
+// of its own record: the message's format goes straight into it, with the
+// bytes that the header's setFormat would give it, without the virtual call
+// and the text built for it. With a null formatField, as above.
+bool writeHeader(KvoHdr& header, char* formatField, KvoMsg& message, const char* format,
+                 std::initializer_list<HeaderPiece> pieces);
+
 // The checks that come before a header's bytes are read, in this order: the
 // 4-character structureId at the data pointer (6107, also for fewer than 4
 // bytes of data), the message's encoding 546 (6106), the message's 8-character
