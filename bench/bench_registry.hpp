@@ -64,6 +64,7 @@ void registerHeaderBenchmarks();
 void registerItemBenchmarks();
 void registerFieldBenchmarks();
 void registerRoundTripBenchmarks();
+void registerRelayBenchmarks();
 
 } // namespace kvoi_bench
 

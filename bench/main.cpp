@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   kvoi_bench::registerItemBenchmarks();
   kvoi_bench::registerFieldBenchmarks();
   kvoi_bench::registerRoundTripBenchmarks();
+  kvoi_bench::registerRelayBenchmarks();
 
   kvoi_bench::RatioBook book;
   const auto display = reporterFor(displayFormat, book, terminal);

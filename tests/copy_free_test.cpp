@@ -53,8 +53,7 @@ long allocationsOf(const std::function<void()>& operation) {
 }
 
 // The bytes a header travels as: written alone into a new message.
-template <class Header>
-std::string wireOf(Header header) {
+template <class Header> std::string wireOf(Header header) {
   KvoMsg message;
   EXPECT_TRUE(message.writeItem(header));
   return messageBytes(message);
@@ -68,8 +67,8 @@ std::string descriptorOf(const KvoMsg& message) {
 // writes, and the view getter gives the getter's characters, without
 // storage.
 template <class Object>
-void checkField(const char* name, KvoStr (Object::*get)() const,
-                bool (Object::*set)(const char*), std::string_view (Object::*getView)() const,
+void checkField(const char* name, KvoStr (Object::*get)() const, bool (Object::*set)(const char*),
+                std::string_view (Object::*getView)() const,
                 bool (Object::*setView)(std::string_view),
                 const std::function<std::string(const Object&)>& bytesOf) {
   for (const std::string& text : kTexts) {
@@ -90,8 +89,7 @@ void checkField(const char* name, KvoStr (Object::*get)() const,
 
 template <class Header>
 void checkHeaderField(const char* name, KvoStr (Header::*get)() const,
-                      bool (Header::*set)(const char*),
-                      std::string_view (Header::*getView)() const,
+                      bool (Header::*set)(const char*), std::string_view (Header::*getView)() const,
                       bool (Header::*setView)(std::string_view)) {
   checkField<Header>(name, get, set, getView, setView,
                      [](const Header& header) { return wireOf(header); });
@@ -102,9 +100,8 @@ TEST(TextViews, DescriptorFieldsMatchTheirGettersAndSetters) {
   const auto descriptor = [](const KvoMsg& message) { return descriptorOf(message); };
   checkField<KvoMsg>("format", &KvoMsg::format, &KvoMsg::setFormat, &KvoMsg::formatView,
                      &KvoMsg::setFormatView, descriptor);
-  checkField<KvoMsg>("applicationIdData", &KvoMsg::applicationIdData,
-                     &KvoMsg::setApplicationIdData, &KvoMsg::applicationIdDataView,
-                     &KvoMsg::setApplicationIdDataView, descriptor);
+  checkField<KvoMsg>("applicationIdData", &KvoMsg::applicationIdData, &KvoMsg::setApplicationIdData,
+                     &KvoMsg::applicationIdDataView, &KvoMsg::setApplicationIdDataView, descriptor);
   checkField<KvoMsg>("applicationOriginData", &KvoMsg::applicationOriginData,
                      &KvoMsg::setApplicationOriginData, &KvoMsg::applicationOriginDataView,
                      &KvoMsg::setApplicationOriginDataView, descriptor);
@@ -118,9 +115,8 @@ TEST(TextViews, DescriptorFieldsMatchTheirGettersAndSetters) {
   checkField<KvoMsg>("replyToQueueManagerName", &KvoMsg::replyToQueueManagerName,
                      &KvoMsg::setReplyToQueueManagerName, &KvoMsg::replyToQueueManagerNameView,
                      &KvoMsg::setReplyToQueueManagerNameView, descriptor);
-  checkField<KvoMsg>("replyToQueueName", &KvoMsg::replyToQueueName,
-                     &KvoMsg::setReplyToQueueName, &KvoMsg::replyToQueueNameView,
-                     &KvoMsg::setReplyToQueueNameView, descriptor);
+  checkField<KvoMsg>("replyToQueueName", &KvoMsg::replyToQueueName, &KvoMsg::setReplyToQueueName,
+                     &KvoMsg::replyToQueueNameView, &KvoMsg::setReplyToQueueNameView, descriptor);
   checkField<KvoMsg>("userId", &KvoMsg::userId, &KvoMsg::setUserId, &KvoMsg::userIdView,
                      &KvoMsg::setUserIdView, descriptor);
 }
@@ -211,7 +207,8 @@ TEST(TextViews, BridgeFieldsReadAsTheirGetters) {
   EXPECT_EQ(read.functionView(), kvoi_test::text(read.function()));
   EXPECT_EQ(read.functionView(), "FN  ");
   EXPECT_EQ(read.bridgeAbendCodeView(), "AB");
-  EXPECT_EQ(read.nextTransactionIdentifierView(), kvoi_test::text(read.nextTransactionIdentifier()));
+  EXPECT_EQ(read.nextTransactionIdentifierView(),
+            kvoi_test::text(read.nextTransactionIdentifier()));
 }
 
 // A cut text leaves the same warning in the library-wide pair (as the string
@@ -263,8 +260,7 @@ struct HeaderCase {
   std::function<bool(KvoMsg&)> write;
 };
 
-template <class Header>
-std::function<bool(KvoMsg&)> writer(Header header) {
+template <class Header> std::function<bool(KvoMsg&)> writer(Header header) {
   return [header](KvoMsg& message) mutable { return message.writeItem(header); };
 }
 
@@ -285,9 +281,9 @@ KvoRfhView namedReferenceView() {
 // Every header, and a chain of all of them.
 std::vector<HeaderCase> headerCases() {
   std::vector<HeaderCase> cases = {
-      {"KvoDlh", writer(KvoDlh())},          {"KvoTih", writer(KvoTih())},
-      {"KvoHih", writer(KvoHih())},          {"KvoWih", writer(KvoWih())},
-      {"KvoRfh", writer(namedReference())},  {"KvoRfhView", writer(namedReferenceView())},
+      {"KvoDlh", writer(KvoDlh())},         {"KvoTih", writer(KvoTih())},
+      {"KvoHih", writer(KvoHih())},         {"KvoWih", writer(KvoWih())},
+      {"KvoRfh", writer(namedReference())}, {"KvoRfhView", writer(namedReferenceView())},
   };
   std::vector<HeaderCase> each = cases;
   cases.push_back({"chain", [each](KvoMsg& message) {
@@ -320,8 +316,8 @@ struct Outcome {
 };
 
 Outcome outcomeOf(KvoMsg& message, bool written) {
-  return {messageBytes(message), descriptorOf(message), message.dataOffset(),
-          message.completionCode(), message.reasonCode(), written};
+  return {messageBytes(message),    descriptorOf(message), message.dataOffset(),
+          message.completionCode(), message.reasonCode(),  written};
 }
 
 void describe(KvoMsg& message) {
@@ -445,6 +441,72 @@ TEST(RoomInFront, TooLittleRoomFallsBackToTheWriteWithoutRoom) {
   }
 }
 
+// Message after message in one automatic buffer: clearing the message gives
+// back the room that the headers took, so that no header moves the data or
+// takes storage once the buffer exists.
+TEST(RoomInFront, ClearedMessageGetsItsRoomBack) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  const HeaderCase chain = headerCases().back();
+  const unsigned length = lengthOf(chain);
+  KvoMsg message;
+  message.keepRoomInFront(length);
+  const KvoBin data = kvoi_test::binOf(kData);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    bool written = false;
+    const long taken = allocationsOf([&] {
+      KvoBin item(data);
+      written = message.writeItem(item) && chain.write(message);
+    });
+    // KvoBin's copy takes one block; the buffer one in the first round.
+    EXPECT_EQ(taken, round == 0 ? 2 : 1);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(message.roomInFront(), 0u);
+    const Outcome expected = [&] {
+      KvoMsg plain;
+      KvoBin item(data);
+      const bool ok = plain.writeItem(item) && chain.write(plain);
+      return outcomeOf(plain, ok);
+    }();
+    expectSameOutcome(outcomeOf(message, written), expected);
+    ASSERT_TRUE(message.clearMessage());
+    EXPECT_EQ(message.roomInFront(), length);
+  }
+}
+
+// Texts viewed in a message and written back into the same message, in
+// front of its data: the data's move must not change them (nor, when the
+// buffer grows, leave them pointing into freed storage).
+TEST(RoomInFront, ViewsIntoTheMessageAreWrittenAsTheyWere) {
+  for (bool grow : {false, true}) {
+    SCOPED_TRACE(grow ? "growing buffer" : "buffer with space behind");
+    const KvoRfhView written = namedReferenceView();
+    KvoMsg message;
+    ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+    KvoRfhView copy(written);
+    ASSERT_TRUE(message.writeItem(copy));
+    if (!grow) {
+      ASSERT_TRUE(message.resizeBuffer(message.bufferLength() * 4));
+    }
+    ASSERT_TRUE(message.setDataOffset(0));
+    KvoRfhView read;
+    ASSERT_TRUE(message.readItem(read));
+    // read's texts point into the message; write it in front again.
+    ASSERT_TRUE(message.writeItem(read));
+    KvoMsg expected;
+    ASSERT_TRUE(expected.write(static_cast<unsigned>(kData.size()), kData.data()));
+    KvoRfhView first(written);
+    KvoRfhView second(written);
+    ASSERT_TRUE(expected.writeItem(first));
+    ASSERT_TRUE(expected.setDataOffset(0));
+    KvoRfhView skipped;
+    ASSERT_TRUE(expected.readItem(skipped));
+    second.setFormat(KVFMT_REFERENCE_HEADER);
+    ASSERT_TRUE(expected.writeItem(second));
+    EXPECT_EQ(messageBytes(message), messageBytes(expected));
+  }
+}
+
 TEST(RoomInFront, AdoptingStorageWithRoomChecksItsArguments) {
   char storage[64];
   KvoMsg message;
@@ -520,7 +582,7 @@ TEST(RoomInFront, DescriptorGoesInFrontOfTheDataAsWriteGivesTheBytes) {
 struct ReferenceInput {
   const char* name;
   std::function<void(std::string&)> edit;
-  std::size_t keep;  // bytes of the message kept (0: all)
+  std::size_t keep; // bytes of the message kept (0: all)
 };
 
 void setField(std::string& wire, std::size_t offset, std::int32_t value) {
@@ -641,8 +703,8 @@ struct RoundTrip {
     }
     KvoMsg received;
     KvoMsgBytes reader;
-    if (!reader.adopt(bytes, length, received) || received.replyToQueueNameView() != "ORDERS.REPLY" ||
-        !readHeaders(received)) {
+    if (!reader.adopt(bytes, length, received) ||
+        received.replyToQueueNameView() != "ORDERS.REPLY" || !readHeaders(received)) {
       return false;
     }
     return received.dataLength() == kData.size() &&
@@ -671,8 +733,10 @@ TEST(CopyFreeRoundTrip, TakesNoStorageOnceItsBuffersExist) {
   KvoWih wih;
   ASSERT_TRUE(wih.setServiceNameView("order.service"));
   KvoRfhView rfh = namedReferenceView();
-  const std::vector<HeaderCase> writers = {{"KvoDlh", writer(dlh)}, {"KvoTih", writer(tih)},
-                                           {"KvoHih", writer(hih)}, {"KvoWih", writer(wih)},
+  const std::vector<HeaderCase> writers = {{"KvoDlh", writer(dlh)},
+                                           {"KvoTih", writer(tih)},
+                                           {"KvoHih", writer(hih)},
+                                           {"KvoWih", writer(wih)},
                                            {"KvoRfhView", writer(rfh)}};
 
   KvoDlh dlhRead;
@@ -681,22 +745,25 @@ TEST(CopyFreeRoundTrip, TakesNoStorageOnceItsBuffersExist) {
   KvoWih wihRead;
   KvoRfhView rfhRead;
   const std::function<bool(KvoMsg&)> readers[] = {
-      reader<KvoDlh>(dlhRead,
-                     [](const KvoDlh& h) { return h.destinationQueueNameView() == "ORDERS.INBOUND"; }),
+      reader<KvoDlh>(
+          dlhRead,
+          [](const KvoDlh& h) { return h.destinationQueueNameView() == "ORDERS.INBOUND"; }),
       reader<KvoTih>(tihRead,
                      [](const KvoTih& h) { return h.transactionIdentifierView() == "TX01"; }),
       reader<KvoHih>(hihRead,
                      [](const KvoHih& h) { return h.logicalTerminalOverrideView() == "TERM0001"; }),
-      reader<KvoWih>(wihRead,
-                     [](const KvoWih& h) { return h.serviceNameView().substr(0, 13) == "order.service"; }),
-      reader<KvoRfhView>(rfhRead, [](const KvoRfhView& h) {
-        return h.sourceName() == "file:///var/spool/outgoing/report.dat";
-      }),
+      reader<KvoWih>(
+          wihRead,
+          [](const KvoWih& h) { return h.serviceNameView().substr(0, 13) == "order.service"; }),
+      reader<KvoRfhView>(rfhRead,
+                         [](const KvoRfhView& h) {
+                           return h.sourceName() == "file:///var/spool/outgoing/report.dat";
+                         }),
   };
   for (std::size_t i = 0; i < writers.size(); ++i) {
     SCOPED_TRACE(writers[i].name);
     RoundTrip trip({writers[i]});
-    ASSERT_TRUE(trip.run(readers[i]));  // warm-up
+    ASSERT_TRUE(trip.run(readers[i])); // warm-up
     bool passed = false;
     EXPECT_EQ(allocationsOf([&] { passed = trip.run(readers[i]); }), 0);
     EXPECT_TRUE(passed);

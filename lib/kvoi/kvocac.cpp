@@ -43,7 +43,7 @@ KvoCac::~KvoCac() { freeAutomaticBuffer(); }
 
 void KvoCac::freeAutomaticBuffer() {
   if (automatic_ && buffer_ != nullptr) {
-    delete[] (buffer_ - headroom_);
+    delete[](buffer_ - headroom_);
   }
   buffer_ = nullptr;
   headroom_ = 0;
@@ -90,7 +90,17 @@ bool KvoCac::assign(const KvoCac& other) {
   return true;
 }
 
-bool KvoCac::clearMessage() { return setMessageLength(0); }
+bool KvoCac::clearMessage() {
+  // An automatic buffer that keeps room gets back what headers took of it,
+  // so that the next message's headers find it again.
+  if (automatic_ && buffer_ != nullptr && headroom_ < roomKept_) {
+    const unsigned back = smaller(roomKept_ - headroom_, bufferLength_);
+    buffer_ += back;
+    headroom_ += back;
+    bufferLength_ -= back;
+  }
+  return setMessageLength(0);
+}
 
 bool KvoCac::moreBytes(const unsigned int length) {
   if (length <= bufferLength_ - dataOffset_) {

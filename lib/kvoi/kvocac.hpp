@@ -34,6 +34,9 @@ public:
   KvoCac& operator=(const KvoCac& other);
 
   /// Sets the message length, and so the data offset, to 0; the buffer stays.
+  /// An automatic buffer that keeps room in front (keepRoomInFront) first
+  /// gets back the room that headers took, its buffer starting that much
+  /// later and shorter by as much.
   bool clearMessage();
   /// The bytes from the data pointer to the end of the message data.
   unsigned dataLength() const { return bufferLength_ == 0 ? 0 : messageLength_ - dataOffset_; }
@@ -86,8 +89,10 @@ public:
   /// buffer length and the message length grow by it) and leaves the data
   /// where it is; with less room it moves the data as without room. Either way
   /// the message bytes, the descriptor, the data pointer and the codes are
-  /// those of the same write without room. Only header writes take room;
-  /// every other operation sees the buffer alone.
+  /// those of the same write without room; only the buffer's start and
+  /// length tell. Only header writes take room, and only clearMessage gives
+  /// an automatic buffer's back; every other operation sees the buffer
+  /// alone.
   ///
   /// Adopts the application's storage of length bytes, of which the first
   /// room bytes are room in front and the rest the buffer, holding no message
@@ -120,16 +125,14 @@ private:
 
   /// Takes length bytes of room in front when there are as many, the data
   /// staying where it is. Otherwise moves the whole message data length bytes
-  /// towards the buffer end in one copy, so that a header can be written in the room left at the front: the
-  /// message length grows by length, the data pointer goes to the buffer start,
-  /// and the room's bytes are undefined until written. A buffer too small for
-  /// both grows to the length that moreBytes(length) behind the data pointer
-  /// and then the write of the data behind the room would reach (each step to
-  /// twice the buffer length when that is more than needed and fits in 32
-  /// bits, else to what is needed), by one allocation that receives the data
-  /// behind the room. Fails with 6113 for an
-  /// application buffer without the room and 2071 for a total beyond 32 bits
-  /// or refused storage, leaving buffer, lengths and offset as they were.
+  /// towards the buffer end in one copy, so that a header can be written in the room left at the
+  /// front: the message length grows by length, the data pointer goes to the buffer start, and the
+  /// room's bytes are undefined until written. A buffer too small for both grows to the length that
+  /// moreBytes(length) behind the data pointer and then the write of the data behind the room would
+  /// reach (each step to twice the buffer length when that is more than needed and fits in 32 bits,
+  /// else to what is needed), by one allocation that receives the data behind the room. Fails with
+  /// 6113 for an application buffer without the room and 2071 for a total beyond 32 bits or refused
+  /// storage, leaving buffer, lengths and offset as they were.
   bool makeRoomInFront(const unsigned int length);
   /// write() of a source inside this automatic buffer that reaches past the
   /// message length, whose bytes growing would not keep: written from a copy

@@ -22,12 +22,13 @@ KvoDlh::~KvoDlh() = default;
 KvoDlh& KvoDlh::operator=(const KvoDlh& other) = default;
 
 bool KvoDlh::copyOut(KvoMsg& message) {
-  return writeHeader(*this, record_.format, message, KVFMT_DEAD_LETTER_HEADER, {{&record_, sizeof record_}});
+  return writeHeader(*this, descriptionOf(record_), message, KVFMT_DEAD_LETTER_HEADER,
+                     {{&record_, sizeof record_}});
 }
 
 bool KvoDlh::pasteIn(KvoMsg& message) {
   return readHeader(*this, message, KVSID_DEAD_LETTER_HEADER, KVFMT_DEAD_LETTER_HEADER, &record_,
-                    sizeof record_, record_.format);
+                    sizeof record_, descriptionOf(record_));
 }
 
 KvoStr KvoDlh::format() const { return formatText(record_.format); }
@@ -64,23 +65,27 @@ bool KvoDlh::setPutTime(const char* time) { return setNulPaddedText(record_.putT
 
 std::string_view KvoDlh::formatView() const { return textView(record_.format, false); }
 
-bool KvoDlh::setFormatView(std::string_view text) {
-  return setTextView(record_.format, text, ' ');
-}
+bool KvoDlh::setFormatView(std::string_view text) { return setTextView(record_.format, text, ' '); }
 
-std::string_view KvoDlh::destinationQueueNameView() const { return textView(record_.destinationQueueName, true); }
+std::string_view KvoDlh::destinationQueueNameView() const {
+  return textView(record_.destinationQueueName, true);
+}
 
 bool KvoDlh::setDestinationQueueNameView(std::string_view text) {
   return setTextView(record_.destinationQueueName, text, '\0');
 }
 
-std::string_view KvoDlh::destinationQueueManagerNameView() const { return textView(record_.destinationQueueManagerName, true); }
+std::string_view KvoDlh::destinationQueueManagerNameView() const {
+  return textView(record_.destinationQueueManagerName, true);
+}
 
 bool KvoDlh::setDestinationQueueManagerNameView(std::string_view text) {
   return setTextView(record_.destinationQueueManagerName, text, '\0');
 }
 
-std::string_view KvoDlh::putApplicationNameView() const { return textView(record_.putApplicationName, true); }
+std::string_view KvoDlh::putApplicationNameView() const {
+  return textView(record_.putApplicationName, true);
+}
 
 bool KvoDlh::setPutApplicationNameView(std::string_view text) {
   return setTextView(record_.putApplicationName, text, '\0');

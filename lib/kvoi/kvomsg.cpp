@@ -172,19 +172,25 @@ bool KvoMsg::setFormatView(std::string_view text) {
   return setTextView(descriptor_.format, text, ' ');
 }
 
-std::string_view KvoMsg::applicationIdDataView() const { return textView(descriptor_.applicationIdData, true); }
+std::string_view KvoMsg::applicationIdDataView() const {
+  return textView(descriptor_.applicationIdData, true);
+}
 
 bool KvoMsg::setApplicationIdDataView(std::string_view text) {
   return setTextView(descriptor_.applicationIdData, text, '\0');
 }
 
-std::string_view KvoMsg::applicationOriginDataView() const { return textView(descriptor_.applicationOriginData, true); }
+std::string_view KvoMsg::applicationOriginDataView() const {
+  return textView(descriptor_.applicationOriginData, true);
+}
 
 bool KvoMsg::setApplicationOriginDataView(std::string_view text) {
   return setTextView(descriptor_.applicationOriginData, text, '\0');
 }
 
-std::string_view KvoMsg::putApplicationNameView() const { return textView(descriptor_.putApplicationName, true); }
+std::string_view KvoMsg::putApplicationNameView() const {
+  return textView(descriptor_.putApplicationName, true);
+}
 
 bool KvoMsg::setPutApplicationNameView(std::string_view text) {
   return setTextView(descriptor_.putApplicationName, text, '\0');
@@ -202,13 +208,17 @@ bool KvoMsg::setPutTimeView(std::string_view text) {
   return setTextView(descriptor_.putTime, text, '\0');
 }
 
-std::string_view KvoMsg::replyToQueueManagerNameView() const { return textView(descriptor_.replyToQueueManagerName, true); }
+std::string_view KvoMsg::replyToQueueManagerNameView() const {
+  return textView(descriptor_.replyToQueueManagerName, true);
+}
 
 bool KvoMsg::setReplyToQueueManagerNameView(std::string_view text) {
   return setTextView(descriptor_.replyToQueueManagerName, text, '\0');
 }
 
-std::string_view KvoMsg::replyToQueueNameView() const { return textView(descriptor_.replyToQueueName, true); }
+std::string_view KvoMsg::replyToQueueNameView() const {
+  return textView(descriptor_.replyToQueueName, true);
+}
 
 bool KvoMsg::setReplyToQueueNameView(std::string_view text) {
   return setTextView(descriptor_.replyToQueueName, text, '\0');

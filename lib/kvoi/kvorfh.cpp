@@ -65,7 +65,7 @@ bool KvoRfh::copyOut(KvoMsg& message) {
     return HeaderPiece{static_cast<const char*>(this->*kTextSlots[i].text),
                        static_cast<unsigned>(lengths[i])};
   };
-  return writeHeader(*this, record_.format, message, KVFMT_REFERENCE_HEADER,
+  return writeHeader(*this, descriptionOf(record_), message, KVFMT_REFERENCE_HEADER,
                      {{&record_, sizeof record_}, piece(0), piece(1), piece(2), piece(3)});
 }
 
@@ -114,9 +114,7 @@ void KvoRfh::setText(KvoStr& target, const char* text) {
 
 std::string_view KvoRfh::formatView() const { return textView(record_.format, false); }
 
-bool KvoRfh::setFormatView(std::string_view text) {
-  return setTextView(record_.format, text, ' ');
-}
+bool KvoRfh::setFormatView(std::string_view text) { return setTextView(record_.format, text, ' '); }
 
 std::string_view KvoRfh::referenceTypeView() const { return textView(record_.referenceType, true); }
 

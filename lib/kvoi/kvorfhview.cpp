@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "internal/bytes.hpp"
 #include "internal/fields.hpp"
 #include "internal/header_io.hpp"
 #include "internal/reference_io.hpp"
@@ -16,9 +17,7 @@ constexpr std::int32_t kVersion = 1;
 // The characters of a view up to a NUL within it, as a text read from bytes
 // ends there.
 std::string_view untilNul(const char* bytes, std::size_t length) {
-  const void* nul = length == 0 ? nullptr : std::memchr(bytes, '\0', length);
-  return std::string_view(
-      bytes, nul == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes));
+  return std::string_view(bytes, length == 0 ? 0 : nulOffset(bytes, length));
 }
 } // namespace
 
@@ -41,7 +40,7 @@ bool KvoRfhView::copyOut(KvoMsg& message) {
   if (!layOutReference(*this, record_, lengths)) {
     return false;
   }
-  return writeHeader(*this, record_.format, message, KVFMT_REFERENCE_HEADER,
+  return writeHeader(*this, descriptionOf(record_), message, KVFMT_REFERENCE_HEADER,
                      {{&record_, sizeof record_},
                       {texts_[0].data(), static_cast<unsigned>(lengths[0])},
                       {texts_[1].data(), static_cast<unsigned>(lengths[1])},

@@ -391,17 +391,16 @@ bool KvoStr::copy(char* destination, const unsigned width, std::string_view sour
   // The text ends at a NUL within the view, as a terminated text would; only
   // the bytes that can reach the field are looked at.
   const std::size_t looked = source.size() < width ? source.size() : width;
-  const void* nul = looked == 0 ? nullptr : std::memchr(source.data(), '\0', looked);
-  const unsigned copied =
-      nul != nullptr ? static_cast<unsigned>(static_cast<const char*>(nul) - source.data())
-                     : static_cast<unsigned>(looked);
+  const std::size_t end = looked == 0 ? 0 : nulOffset(source.data(), looked);
+  const bool nul = end < looked;
+  const unsigned copied = static_cast<unsigned>(end);
   if (copied > 0) {
     std::memmove(destination, source.data(), copied);
   }
   if (width > copied) {
     std::memset(destination + copied, pad, width - copied);
   }
-  if (nul == nullptr && source.size() > width && source[width] != '\0') {
+  if (!nul && source.size() > width && source[width] != '\0') {
     setThreadCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
   }
   return true;

@@ -124,8 +124,8 @@ bool KvoTih::copyOut(KvoMsg& message) {
   // record goes out in one piece, which is cheaper than three.
   const std::int32_t kept = record_->structureLength;
   record_->structureLength = static_cast<std::int32_t>(length);
-  const bool written =
-      writeHeader(*this, record_->format, message, KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
+  const bool written = writeHeader(*this, descriptionOf(*record_), message,
+                                   KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
   record_->structureLength = kept;
   return written;
 }
@@ -161,7 +161,7 @@ bool KvoTih::pasteIn(KvoMsg& message) {
     return false;
   }
   std::memcpy(record_, identity, kIdentityLength);
-  handOnDescription(*this, record_->format, message);
+  handOnDescription(descriptionOf(*record_), message);
   return true;
 }
 

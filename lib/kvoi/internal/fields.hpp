@@ -12,6 +12,7 @@
 #include "../kvobin.hpp"
 #include "../kvoerr.hpp"
 #include "../kvostr.hpp"
+#include "bytes.hpp"
 
 namespace kvoi_internal {
 
@@ -108,9 +109,7 @@ inline bool setFormatText(char (&field)[8], const char* text) {
 // string, and a field set from a view with the same bytes as the setter
 // writes from the equivalent text.
 inline std::string_view fieldView(const char* field, unsigned width, bool trimBlanks) {
-  const void* nul = std::memchr(field, '\0', width);
-  unsigned length =
-      nul == nullptr ? width : static_cast<unsigned>(static_cast<const char*>(nul) - field);
+  std::size_t length = nulOffset(field, width);
   if (trimBlanks) {
     while (length > 0 && field[length - 1] == ' ') {
       --length;
@@ -119,15 +118,13 @@ inline std::string_view fieldView(const char* field, unsigned width, bool trimBl
   return std::string_view(field, length);
 }
 
-template <std::size_t Width>
-std::string_view trimmedView(const char (&field)[Width]) {
+template <std::size_t Width> std::string_view trimmedView(const char (&field)[Width]) {
   return fieldView(field, Width, true);
 }
 
 inline std::string_view formatView(const char (&field)[8]) { return fieldView(field, 8, false); }
 
-template <std::size_t Width>
-bool setNulPaddedView(char (&field)[Width], std::string_view text) {
+template <std::size_t Width> bool setNulPaddedView(char (&field)[Width], std::string_view text) {
   return KvoStr::copy(field, Width, text, '\0');
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 
 #include "../kvocac.hpp"
 #include "../kvohdr.hpp"
@@ -25,6 +28,10 @@ struct FormatName {
 // up to the first NUL or the eighth, padded with blanks, as setFormat makes
 // it from the field's text, without a text to be built and scanned again.
 void copyFormat(char* format, const char* field) {
+  if (kvoi_internal::nulOffset(field, KVFMT_LENGTH) == KVFMT_LENGTH) {
+    std::memcpy(format, field, KVFMT_LENGTH);
+    return;
+  }
   unsigned at = 0;
   for (; at < KVFMT_LENGTH && field[at] != '\0'; ++at) {
     format[at] = field[at];
@@ -51,15 +58,41 @@ public:
 
 bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
                  std::initializer_list<HeaderPiece> pieces) {
-  return writeHeader(header, nullptr, message, format, pieces);
+  return writeHeader(header, HeaderDescription{nullptr, nullptr, nullptr}, message, format, pieces);
 }
 
-bool writeHeader(KvoHdr& header, char* formatField, KvoMsg& message, const char* format,
-                 std::initializer_list<HeaderPiece> pieces) {
+namespace {
+
+// Whether bytes lie, in part or whole, in the message's storage, which the
+// data's move may overwrite or free before they are written.
+bool inStorage(const KvoMsg& message, const HeaderPiece& piece) {
+  if (piece.length == 0 || piece.bytes == nullptr || message.bufferPointer() == nullptr) {
+    return false;
+  }
+  const char* const start = message.bufferPointer() - message.roomInFront();
+  const char* const end = message.bufferPointer() + message.bufferLength();
+  const char* const bytes = static_cast<const char*>(piece.bytes);
+  return std::less<const char*>()(bytes, end) &&
+         std::less<const char*>()(start, bytes + piece.length);
+}
+
+} // namespace
+
+bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& message,
+                 const char* format, std::initializer_list<HeaderPiece> pieces) {
   std::uint64_t headerLength = 0;
+  // Which pieces lie in the message's storage, one bit each (a header has
+  // a handful of pieces).
+  std::uint32_t inMessage = 0;
+  unsigned index = 0;
   for (const HeaderPiece& piece : pieces) {
     headerLength += piece.length;
+    if (index < 32 && inStorage(message, piece)) {
+      inMessage |= std::uint32_t(1) << index;
+    }
+    ++index;
   }
+  const bool aside = inMessage != 0;
 
   // Room for the header and everything behind it, before anything changes: a
   // write that failed halfway would leave the header record without the data
@@ -70,35 +103,73 @@ bool writeHeader(KvoHdr& header, char* formatField, KvoMsg& message, const char*
                     message.automaticBuffer() ? KVRC_OUT_OF_STORAGE : KVRC_BUFFER_TOO_SMALL);
     return false;
   }
-  // The data moves once, whatever the data pointer: in place behind the room
-  // for the header, or straight behind it into the grown buffer. No copy of
-  // it is set aside, so a prepend needs no storage beyond the buffer itself.
+  // Bytes in the message's own storage (texts viewed in the message that the
+  // header now goes into) are copied aside first; nothing else is.
+  std::unique_ptr<char[]> copies;
+  if (aside) {
+    copies.reset(new (std::nothrow) char[static_cast<std::size_t>(headerLength)]);
+    if (copies == nullptr) {
+      header.setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+      return false;
+    }
+  }
+  // The data moves once, whatever the data pointer, or not at all: into the
+  // room in front of the buffer, in place behind the room for the header, or
+  // straight behind it into the grown buffer. No copy of it is set aside, so
+  // a prepend needs no storage beyond the buffer itself.
+  std::size_t copied = 0;
+  index = 0;
+  for (const HeaderPiece& piece : pieces) {
+    if ((inMessage >> index & 1) != 0) {
+      std::memcpy(copies.get() + copied, piece.bytes, piece.length);
+    }
+    copied += piece.length;
+    ++index;
+  }
   if (!BufferAccess::makeRoomInFront(message, static_cast<unsigned>(headerLength))) {
     header.takeCodes(message);
     return false;
   }
 
-  header.setEncoding(message.encoding());
-  header.setCharacterSet(message.characterSet());
-  if (formatField != nullptr) {
-    copyFormat(formatField, message.KVMD()->format);
+  if (description.format != nullptr) {
+    store32(description.encoding, static_cast<std::int32_t>(message.encoding()));
+    store32(description.characterSet, static_cast<std::int32_t>(message.characterSet()));
+    copyFormat(description.format, message.KVMD()->format);
   } else {
+    header.setEncoding(message.encoding());
+    header.setCharacterSet(message.characterSet());
     header.setFormat(FormatName(message.KVMD()->format).text);
   }
   message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
   setMessageFormat(message, format);
 
-  bool written = true;
+  // The room is made: the pieces go straight into it, behind each other.
+  // They are read only now, so that the record carries the description just
+  // handed over.
+  char* const room = message.bufferPointer();
+  unsigned offset = 0;
+  index = 0;
   for (const HeaderPiece& piece : pieces) {
-    written = written && message.write(piece.length, static_cast<const char*>(piece.bytes));
-  }
-  if (!written) {
-    // Only a piece with a length and no bytes fails here. The data behind the
-    // room is no longer whole, so the message ends behind the pieces written.
-    message.setMessageLength(message.dataOffset());
-    header.takeCodes(message);
-    return false;
+    const bool wasInMessage = (inMessage >> index & 1) != 0;
+    ++index;
+    if (piece.length == 0) {
+      continue;
+    }
+    if (piece.bytes == nullptr) {
+      // The write of a piece with a length and no bytes fails (6108). The
+      // data behind the room is no longer whole, so the message ends behind
+      // the pieces written.
+      message.setDataOffset(offset);
+      message.write(piece.length, nullptr);
+      message.setMessageLength(offset);
+      header.takeCodes(message);
+      return false;
+    }
+    const char* const bytes =
+        wasInMessage ? copies.get() + offset : static_cast<const char*>(piece.bytes);
+    std::memcpy(room + offset, bytes, piece.length);
+    offset += piece.length;
   }
   message.setDataOffset(message.messageLength());
   return true;
@@ -106,7 +177,11 @@ bool writeHeader(KvoHdr& header, char* formatField, KvoMsg& message, const char*
 
 bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
                  const char* format) {
-  if (!KvoItm::structureIdIs(structureId, message)) {
+  // The library's own identifiers and names, of their full length: compared
+  // as the 4 and 8 bytes that structureIdIs and formatIs compare, without a
+  // call for each.
+  if (message.dataLength() < KVSID_LENGTH ||
+      std::memcmp(message.dataPointer(), structureId, KVSID_LENGTH) != 0) {
     codes.setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
     return false;
   }
@@ -115,7 +190,7 @@ bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
     codes.setCodes(KVCC_FAILED, KVRC_ENCODING_NOT_NATIVE);
     return false;
   }
-  if (!message.formatIs(format)) {
+  if (std::memcmp(message.KVMD()->format, format, KVFMT_LENGTH) != 0) {
     codes.setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
     return false;
   }
@@ -123,6 +198,12 @@ bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
 }
 
 bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length) {
+  // A header's own record, never in the message: copied at once when the
+  // data holds it, and through read for the failure's codes when not.
+  if (length <= message.dataLength() && length > 0) {
+    std::memcpy(into, message.dataPointer(), length);
+    return message.setDataOffset(message.dataOffset() + length);
+  }
   char* destination = static_cast<char*>(into);
   if (!message.read(length, destination)) {
     codes.takeCodes(message);
@@ -137,6 +218,12 @@ void handOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& me
   setMessageFormat(message, formatField);
 }
 
+void handOnDescription(const HeaderDescription& description, KvoMsg& message) {
+  message.setEncoding(load32(description.encoding));
+  message.setCharacterSet(load32(description.characterSet));
+  setMessageFormat(message, description.format);
+}
+
 bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
                 void* record, unsigned length, const char* formatField) {
   if (!checkHeader(header, message, structureId, format) ||
@@ -144,6 +231,16 @@ bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const 
     return false;
   }
   handOnDescription(header, formatField, message);
+  return true;
+}
+
+bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
+                void* record, unsigned length, const HeaderDescription& description) {
+  if (!checkHeader(header, message, structureId, format) ||
+      !readHeaderBytes(header, message, record, length)) {
+    return false;
+  }
+  handOnDescription(description, message);
   return true;
 }
 

@@ -124,7 +124,7 @@ bool readReference(KvoHdr& header, KvoMsg& message, KVRMH& record, Take take) {
     header.takeCodes(message);
     return false;
   }
-  handOnDescription(header, record.format, message);
+  handOnDescription(descriptionOf(record), message);
   return true;
 }
 

@@ -1,0 +1,285 @@
+// The relay through kvoi, fast and plain, against its floor.
+//
+// Fast: the sender's storage, made once with the other objects of both
+// sides, has room in front for the
+// descriptor and the two headers (KvoCac::useEmptyBufferWithRoom); the data
+// is written behind the room once, each header goes into the room without
+// moving it, and the descriptor goes in front (KvoMsgBytes::writeInFront).
+// The receiver adopts the bytes, reads the dead-letter header's record and
+// the reference header in place (KvoRfhView), and reads every field as a
+// view; the data is looked at where it arrived. No storage is taken.
+//
+// Plain: no storage of the application's. The sender's message has an
+// automatic buffer that keeps room in front for the headers
+// (KvoCac::keepRoomInFront, set once; clearing the message gives the room
+// back); the reference header is KvoRfh, which keeps copies of its texts;
+// the message's bytes are copied out into a KvoMsgBytes (write) and the
+// receiver adopts them. Fields are set and read through the view accessors;
+// the objects are kept from one round trip to the next.
+//
+// The floor copies the message's bytes out and in again, into storage made
+// before: the copies that a transport of the bytes makes at least.
+
+#include <kvoi/kvoi.hpp>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "bench_registry.hpp"
+#include "relay.hpp"
+#include "roundtrip.hpp"
+
+namespace {
+
+using kvoi_bench::CountedSteps;
+using kvoi_bench::NoSteps;
+using kvoi_bench::RelayMessage;
+using kvoi_bench::RelayReceived;
+
+// The headers of the relay in front of its data: the dead-letter header's
+// record and the reference header's fixed part with its two texts.
+unsigned headersLength(const RelayMessage& relay) {
+  return static_cast<unsigned>(sizeof(KVDLH) + sizeof(KVRMH) + relay.sourceName.size() +
+                               relay.destinationName.size());
+}
+
+bool setRouting(const RelayMessage& relay, KvoMsg& message, KvoDlh& deadLetter) {
+  // The dead-letter header's reason has no accessor here: it travels as the
+  // descriptor's feedback.
+  message.setFeedback(relay.reason);
+  return deadLetter.setDestinationQueueNameView(relay.destinationQueue) &&
+         deadLetter.setDestinationQueueManagerNameView(relay.destinationQueueManager) &&
+         deadLetter.setPutDateView(relay.putDate) && deadLetter.setPutTimeView(relay.putTime);
+}
+
+template <class Reference>
+void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const Reference& reference,
+                RelayReceived& received);
+
+template <>
+void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const KvoRfhView& reference,
+                RelayReceived& received) {
+  received.destinationQueue = deadLetter.destinationQueueNameView();
+  received.destinationQueueManager = deadLetter.destinationQueueManagerNameView();
+  received.reason = static_cast<std::int32_t>(message.feedback());
+  received.putDate = deadLetter.putDateView();
+  received.putTime = deadLetter.putTimeView();
+  received.sourceName = reference.sourceName();
+  received.destinationName = reference.destinationName();
+  received.data = message.dataPointer();
+  received.dataLength = message.dataLength();
+}
+
+template <>
+void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const KvoRfh& reference,
+                RelayReceived& received) {
+  received.destinationQueue = deadLetter.destinationQueueNameView();
+  received.destinationQueueManager = deadLetter.destinationQueueManagerNameView();
+  received.reason = static_cast<std::int32_t>(message.feedback());
+  received.putDate = deadLetter.putDateView();
+  received.putTime = deadLetter.putTimeView();
+  received.sourceName = reference.sourceNameView();
+  received.destinationName = reference.destinationNameView();
+  received.data = message.dataPointer();
+  received.dataLength = message.dataLength();
+}
+
+// The fast path's objects, made once and kept from one round trip to the
+// next, as a sender and a receiver that handle a stream of messages keep
+// theirs: the sender's storage, its message and headers, and the data; the
+// receiver's message and headers. Nothing that a round trip leaves in them is
+// read by the next: the sender's message takes its storage again, every field
+// is set again, and every read replaces what the receiver holds.
+struct FastSide {
+  explicit FastSide(const RelayMessage& relay)
+      : room(KVMD_LENGTH + headersLength(relay)), storage(room + relay.data.size()),
+        data(relay.data.data(), static_cast<unsigned>(relay.data.size())) {}
+  unsigned room;
+  std::vector<char> storage;
+  KvoBin data;
+  KvoMsg message;
+  KvoDlh deadLetter;
+  KvoRfhView reference;
+  KvoMsgBytes bytes;
+};
+
+// What the receiver holds while it looks at the fields and the data.
+template <class Reference> struct Receiver {
+  KvoMsg message;
+  KvoDlh deadLetter;
+  Reference reference;
+  RelayReceived received;
+};
+
+template <class Steps>
+bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhView>& in,
+                   Steps& steps) {
+  KvoMsg& message = side.message;
+  if (!message.useEmptyBufferWithRoom(side.storage.data(),
+                                      static_cast<unsigned>(side.storage.size()), side.room) ||
+      !message.writeItem(side.data)) {
+    return false;
+  }
+  steps.mark("out: data");
+  side.reference.setSourceName(relay.sourceName);
+  side.reference.setDestinationName(relay.destinationName);
+  if (!message.writeItem(side.reference)) {
+    return false;
+  }
+  steps.mark("out: reference header");
+  if (!setRouting(relay, message, side.deadLetter) || !message.writeItem(side.deadLetter)) {
+    return false;
+  }
+  steps.mark("out: dead-letter header");
+  const char* bytes = nullptr;
+  unsigned length = 0;
+  if (!side.bytes.writeInFront(message, bytes, length)) {
+    return false;
+  }
+  steps.mark("out: bytes");
+  if (!side.bytes.adopt(bytes, length, in.message)) {
+    return false;
+  }
+  steps.mark("in: message from the bytes");
+  if (!in.message.readItem(in.deadLetter) || !in.message.readItem(in.reference)) {
+    return false;
+  }
+  steps.mark("in: headers");
+  readFields(in.message, in.deadLetter, in.reference, in.received);
+  steps.mark("in: fields and data");
+  return true;
+}
+
+// The plain path's objects, kept from one round trip to the next.
+struct PlainSide {
+  explicit PlainSide(const RelayMessage& relay)
+      : data(relay.data.data(), static_cast<unsigned>(relay.data.size())) {
+    message.keepRoomInFront(headersLength(relay));
+  }
+  KvoBin data;
+  KvoMsg message;
+  KvoMsgBytes bytes;
+};
+
+template <class Steps>
+bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>& in,
+                    Steps& steps) {
+  KvoMsg& message = side.message;
+  if (!message.writeItem(side.data)) {
+    return false;
+  }
+  steps.mark("out: data");
+  KvoRfh reference;
+  if (!reference.setSourceNameView(relay.sourceName) ||
+      !reference.setDestinationNameView(relay.destinationName) || !message.writeItem(reference)) {
+    return false;
+  }
+  steps.mark("out: reference header");
+  KvoDlh deadLetter;
+  if (!setRouting(relay, message, deadLetter) || !message.writeItem(deadLetter)) {
+    return false;
+  }
+  steps.mark("out: dead-letter header");
+  if (!side.bytes.write(message)) {
+    return false;
+  }
+  steps.mark("out: bytes");
+  if (!side.bytes.adopt(side.bytes.bytes(), side.bytes.length(), in.message)) {
+    return false;
+  }
+  steps.mark("in: message from the bytes");
+  if (!in.message.readItem(in.deadLetter) || !in.message.readItem(in.reference)) {
+    return false;
+  }
+  steps.mark("in: headers");
+  readFields(in.message, in.deadLetter, in.reference, in.received);
+  steps.mark("in: fields and data");
+  return true;
+}
+
+void fast(benchmark::State& state) {
+  const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
+  FastSide side(relay);
+  Receiver<KvoRfhView> in;
+  NoSteps noSteps;
+  for (auto _ : state) {
+    if (!fastRoundTrip(relay, side, in, noSteps)) {
+      state.SkipWithError("the round trip failed");
+      break;
+    }
+    kvoi_bench::consume(in.received);
+    benchmark::ClobberMemory();
+  }
+  CountedSteps steps;
+  if (!fastRoundTrip(relay, side, in, steps) || !kvoi_bench::relayArrived(relay, in.received)) {
+    state.SkipWithError("the message did not come back whole");
+    return;
+  }
+  kvoi_bench::reportAllocations(state, "relay_kvoi_fast", steps);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void plain(benchmark::State& state) {
+  const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
+  PlainSide side(relay);
+  Receiver<KvoRfh> kept;
+  NoSteps noSteps;
+  for (auto _ : state) {
+    if (!plainRoundTrip(relay, side, kept, noSteps)) {
+      state.SkipWithError("the round trip failed");
+      break;
+    }
+    kvoi_bench::consume(kept.received);
+    benchmark::ClobberMemory();
+  }
+  CountedSteps steps;
+  if (!plainRoundTrip(relay, side, kept, steps) ||
+      !kvoi_bench::relayArrived(relay, kept.received)) {
+    state.SkipWithError("the message did not come back whole");
+    return;
+  }
+  kvoi_bench::reportAllocations(state, "relay_kvoi_plain", steps);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void floor(benchmark::State& state) {
+  const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
+  const std::size_t length = KVMD_LENGTH + headersLength(relay) + relay.data.size();
+  std::vector<char> source(length, 'x');
+  std::memcpy(source.data() + length - relay.data.size(), relay.data.data(), relay.data.size());
+  std::vector<char> out(length);
+  std::vector<char> in(length);
+  for (auto _ : state) {
+    std::memcpy(out.data(), source.data(), length);
+    benchmark::DoNotOptimize(out.data());
+    std::memcpy(in.data(), out.data(), length);
+    benchmark::DoNotOptimize(in.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["new/rt"] = benchmark::Counter(0);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+namespace kvoi_bench {
+
+void registerKvoiRelay() {
+  const auto& lengths = relayLengths();
+  const std::int64_t all = 0;
+  add("relay_floor", floor)->ArgNames({"N"})->ArgsProduct({lengths});
+  addAgainst("relay_kvoi_fast", fast, "relay_floor")->ArgNames({"N"})->ArgsProduct({lengths});
+  addAgainst("relay_kvoi_plain", plain, "relay_kvoi_fast", {Target{all, INT64_MAX, 2.0, false}})
+      ->ArgNames({"N"})
+      ->ArgsProduct({lengths});
+}
+
+void registerRelayBenchmarks() {
+  registerKvoiRelay();
+  registerFlatBuffersRelay();
+  registerCapnProtoRelay();
+  registerProtonRelay();
+}
+
+} // namespace kvoi_bench
