@@ -35,7 +35,13 @@ inline void store32(void* at, std::int32_t value) { std::memcpy(at, &value, size
 // none: a text's end within a field or a view. Eight bytes at a time and
 // inline, as the fields it serves are short and a call would cost more than
 // the scan.
-inline std::size_t nulOffset(const char* bytes, std::size_t length) {
+#if defined(__GNUC__)
+#define KVOI_INTERNAL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KVOI_INTERNAL_ALWAYS_INLINE
+#endif
+
+inline KVOI_INTERNAL_ALWAYS_INLINE std::size_t nulOffset(const char* bytes, std::size_t length) {
   std::size_t at = 0;
   for (; at + 8 <= length; at += 8) {
     std::uint64_t word;

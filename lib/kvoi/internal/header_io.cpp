@@ -78,8 +78,48 @@ bool inStorage(const KvoMsg& message, const HeaderPiece& piece) {
 
 } // namespace
 
+namespace {
+
+// Hands the message's description to the header and describes the message
+// as beginning with the header.
+void takeDescription(KvoHdr& header, const HeaderDescription& description, KvoMsg& message,
+                     const char* format) {
+  if (description.format != nullptr) {
+    store32(description.encoding, static_cast<std::int32_t>(message.encoding()));
+    store32(description.characterSet, static_cast<std::int32_t>(message.characterSet()));
+    copyFormat(description.format, message.KVMD()->format);
+  } else {
+    header.setEncoding(message.encoding());
+    header.setCharacterSet(message.characterSet());
+    header.setFormat(FormatName(message.KVMD()->format).text);
+  }
+  message.setEncoding(KVENC_NATIVE);
+  message.setCharacterSet(0);
+  // The header's own format name: 8 characters, no NUL.
+  std::memcpy(message.KVMD()->format, format, KVFMT_LENGTH);
+}
+
+} // namespace
+
 bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& message,
                  const char* format, std::initializer_list<HeaderPiece> pieces) {
+  // A record of one piece, the header's own (every header but the reference
+  // header): room, description, one copy, without the general case's
+  // bookkeeping of pieces.
+  if (pieces.size() == 1) {
+    const HeaderPiece& record = *pieces.begin();
+    const std::uint64_t total = std::uint64_t(record.length) + message.messageLength();
+    if (record.bytes != nullptr && record.length > 0 && total <= kMaxLength &&
+        !inStorage(message, record)) {
+      if (!BufferAccess::makeRoomInFront(message, record.length)) {
+        header.takeCodes(message);
+        return false;
+      }
+      takeDescription(header, description, message, format);
+      std::memcpy(message.bufferPointer(), record.bytes, record.length);
+      return message.setDataOffset(message.messageLength());
+    }
+  }
   std::uint64_t headerLength = 0;
   // Which pieces lie in the message's storage, one bit each (a header has
   // a handful of pieces).
@@ -131,18 +171,7 @@ bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& m
     return false;
   }
 
-  if (description.format != nullptr) {
-    store32(description.encoding, static_cast<std::int32_t>(message.encoding()));
-    store32(description.characterSet, static_cast<std::int32_t>(message.characterSet()));
-    copyFormat(description.format, message.KVMD()->format);
-  } else {
-    header.setEncoding(message.encoding());
-    header.setCharacterSet(message.characterSet());
-    header.setFormat(FormatName(message.KVMD()->format).text);
-  }
-  message.setEncoding(KVENC_NATIVE);
-  message.setCharacterSet(0);
-  setMessageFormat(message, format);
+  takeDescription(header, description, message, format);
 
   // The room is made: the pieces go straight into it, behind each other.
   // They are read only now, so that the record carries the description just
