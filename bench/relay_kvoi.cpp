@@ -23,6 +23,7 @@
 #include <kvoi/kvoi.hpp>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -198,6 +199,116 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
   return true;
 }
 
+// The specified path alone, as the library offered it before the copy-free
+// additions: the sender's storage (made once) has room in front for the
+// descriptor and the headers, the data is written at its start and every
+// header moves it on; the reference header keeps copies of its texts; the
+// receiver adopts the bytes and reads every field through the getters, each
+// a new string of its own; the data is looked at in place.
+struct Specified {
+  std::string destinationQueue, destinationQueueManager, putDate, putTime, sourceName,
+      destinationName;
+  KvoStr texts[6];
+};
+
+template <class Steps>
+bool specifiedRoundTrip(const RelayMessage& relay, FastSide& side, Specified& copies,
+                        RelayReceived& received, Steps& steps) {
+  KvoMsg message;
+  if (!message.useEmptyBuffer(side.storage.data() + KVMD_LENGTH,
+                              static_cast<unsigned>(side.storage.size() - KVMD_LENGTH)) ||
+      !message.writeItem(side.data)) {
+    return false;
+  }
+  steps.mark("out: data");
+  KvoRfh reference;
+  reference.setSourceName(copies.sourceName.c_str());
+  reference.setDestinationName(copies.destinationName.c_str());
+  if (!message.writeItem(reference)) {
+    return false;
+  }
+  steps.mark("out: reference header");
+  KvoDlh deadLetter;
+  message.setFeedback(relay.reason);
+  if (!deadLetter.setDestinationQueueName(copies.destinationQueue.c_str()) ||
+      !deadLetter.setDestinationQueueManagerName(copies.destinationQueueManager.c_str()) ||
+      !deadLetter.setPutDate(copies.putDate.c_str()) ||
+      !deadLetter.setPutTime(copies.putTime.c_str()) || !message.writeItem(deadLetter)) {
+    return false;
+  }
+  steps.mark("out: dead-letter header");
+  KvoMsgBytes writer;
+  unsigned length = 0;
+  if (!writer.write(message, side.storage.data(), static_cast<unsigned>(side.storage.size()),
+                    length)) {
+    return false;
+  }
+  steps.mark("out: bytes");
+  KvoMsg in;
+  KvoMsgBytes reader;
+  if (!reader.adopt(side.storage.data(), length, in)) {
+    return false;
+  }
+  steps.mark("in: message from the bytes");
+  KvoDlh deadLetterIn;
+  KvoRfh referenceIn;
+  if (!in.readItem(deadLetterIn) || !in.readItem(referenceIn)) {
+    return false;
+  }
+  steps.mark("in: headers");
+  copies.texts[0] = deadLetterIn.destinationQueueName();
+  copies.texts[1] = deadLetterIn.destinationQueueManagerName();
+  copies.texts[2] = deadLetterIn.putDate();
+  copies.texts[3] = deadLetterIn.putTime();
+  copies.texts[4] = referenceIn.sourceName();
+  copies.texts[5] = referenceIn.destinationName();
+  std::string_view* const views[6] = {&received.destinationQueue, &received.destinationQueueManager,
+                                      &received.putDate,          &received.putTime,
+                                      &received.sourceName,       &received.destinationName};
+  for (unsigned i = 0; i < 6; ++i) {
+    const char* const text = copies.texts[i];
+    *views[i] =
+        text == nullptr ? std::string_view() : std::string_view(text, copies.texts[i].length());
+  }
+  received.reason = static_cast<std::int32_t>(in.feedback());
+  received.data = in.dataPointer();
+  received.dataLength = in.dataLength();
+  steps.mark("in: fields and data");
+  return true;
+}
+
+void specified(benchmark::State& state) {
+  const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
+  FastSide side(relay);
+  // The application's fields as terminated texts, which the setters take.
+  Specified copies{std::string(relay.destinationQueue),
+                   std::string(relay.destinationQueueManager),
+                   std::string(relay.putDate),
+                   std::string(relay.putTime),
+                   std::string(relay.sourceName),
+                   std::string(relay.destinationName),
+                   {}};
+  NoSteps noSteps;
+  for (auto _ : state) {
+    RelayReceived received;
+    if (!specifiedRoundTrip(relay, side, copies, received, noSteps)) {
+      state.SkipWithError("the round trip failed");
+      break;
+    }
+    kvoi_bench::consume(received);
+    benchmark::ClobberMemory();
+  }
+  RelayReceived received;
+  CountedSteps steps;
+  if (!specifiedRoundTrip(relay, side, copies, received, steps) ||
+      !kvoi_bench::relayArrived(relay, received)) {
+    state.SkipWithError("the message did not come back whole");
+    return;
+  }
+  kvoi_bench::reportAllocations(state, "relay_kvoi_specified", steps);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void fast(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   FastSide side(relay);
@@ -271,6 +382,9 @@ void registerKvoiRelay() {
   add("relay_floor", floor)->ArgNames({"N"})->ArgsProduct({lengths});
   addAgainst("relay_kvoi_fast", fast, "relay_floor")->ArgNames({"N"})->ArgsProduct({lengths});
   addAgainst("relay_kvoi_plain", plain, "relay_kvoi_fast", {Target{all, INT64_MAX, 2.0, false}})
+      ->ArgNames({"N"})
+      ->ArgsProduct({lengths});
+  addAgainst("relay_kvoi_specified", specified, "relay_kvoi_fast")
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
 }
