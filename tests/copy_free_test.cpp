@@ -508,7 +508,7 @@ TEST(RoomInFront, ViewsIntoTheMessageAreWrittenAsTheyWere) {
 }
 
 TEST(RoomInFront, AdoptingStorageWithRoomChecksItsArguments) {
-  char storage[64];
+  char storage[sizeof(KVDLH)];
   KvoMsg message;
   ASSERT_TRUE(message.write(3, "own"));
   EXPECT_FALSE(message.useEmptyBufferWithRoom(storage, 8, 9));
