@@ -19,8 +19,26 @@
 //
 // The floor copies the message's bytes out and in again, into storage made
 // before: the copies that a transport of the bytes makes at least.
+//
+// Built with KVOI_BENCH_SPECIFIED_ONLY=1, only the floor and the specified
+// path are registered, and only the library's specified classes are used,
+// so that the relay can be measured against a library from before the
+// copy-free additions (docs/PERFORMANCE.md).
 
-#include <kvoi/kvoi.hpp>
+#ifndef KVOI_BENCH_SPECIFIED_ONLY
+#define KVOI_BENCH_SPECIFIED_ONLY 0
+#endif
+
+#include <kvoi/kvobin.hpp>
+#include <kvoi/kvodlh.hpp>
+#include <kvoi/kvomsg.hpp>
+#include <kvoi/kvomsgbytes.hpp>
+#include <kvoi/kvorfh.hpp>
+#include <kvoi/kvostr.hpp>
+#include <kvoi/kvowire.hpp>
+#if !KVOI_BENCH_SPECIFIED_ONLY
+#include <kvoi/kvorfhview.hpp>
+#endif
 
 #include <cstring>
 #include <string>
@@ -30,6 +48,7 @@
 #include "bench_registry.hpp"
 #include "relay.hpp"
 #include "roundtrip.hpp"
+
 
 namespace {
 
@@ -45,6 +64,7 @@ unsigned headersLength(const RelayMessage& relay) {
                                relay.destinationName.size());
 }
 
+#if !KVOI_BENCH_SPECIFIED_ONLY
 bool setRouting(const RelayMessage& relay, KvoMsg& message, KvoDlh& deadLetter) {
   // The dead-letter header's reason has no accessor here: it travels as the
   // descriptor's feedback.
@@ -199,6 +219,8 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
   return true;
 }
 
+#endif
+
 // The specified path alone, as the library offered it before the copy-free
 // additions: the sender's storage (made once) has room in front for the
 // descriptor and the headers, the data is written at its start and every
@@ -211,8 +233,17 @@ struct Specified {
   KvoStr texts[6];
 };
 
+// The sender's storage and the data, made once.
+struct SpecifiedSide {
+  explicit SpecifiedSide(const RelayMessage& relay)
+      : storage(KVMD_LENGTH + headersLength(relay) + relay.data.size()),
+        data(relay.data.data(), static_cast<unsigned>(relay.data.size())) {}
+  std::vector<char> storage;
+  KvoBin data;
+};
+
 template <class Steps>
-bool specifiedRoundTrip(const RelayMessage& relay, FastSide& side, Specified& copies,
+bool specifiedRoundTrip(const RelayMessage& relay, SpecifiedSide& side, Specified& copies,
                         RelayReceived& received, Steps& steps) {
   KvoMsg message;
   if (!message.useEmptyBuffer(side.storage.data() + KVMD_LENGTH,
@@ -279,7 +310,7 @@ bool specifiedRoundTrip(const RelayMessage& relay, FastSide& side, Specified& co
 
 void specified(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
-  FastSide side(relay);
+  SpecifiedSide side(relay);
   // The application's fields as terminated texts, which the setters take.
   Specified copies{std::string(relay.destinationQueue),
                    std::string(relay.destinationQueueManager),
@@ -309,6 +340,7 @@ void specified(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+#if !KVOI_BENCH_SPECIFIED_ONLY
 void fast(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   FastSide side(relay);
@@ -354,6 +386,8 @@ void plain(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+#endif
+
 void floor(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   const std::size_t length = KVMD_LENGTH + headersLength(relay) + relay.data.size();
@@ -378,8 +412,13 @@ namespace kvoi_bench {
 
 void registerKvoiRelay() {
   const auto& lengths = relayLengths();
-  const std::int64_t all = 0;
   add("relay_floor", floor)->ArgNames({"N"})->ArgsProduct({lengths});
+#if KVOI_BENCH_SPECIFIED_ONLY
+  addAgainst("relay_kvoi_specified", specified, "relay_floor")
+      ->ArgNames({"N"})
+      ->ArgsProduct({lengths});
+#else
+  const std::int64_t all = 0;
   addAgainst("relay_kvoi_fast", fast, "relay_floor")->ArgNames({"N"})->ArgsProduct({lengths});
   addAgainst("relay_kvoi_plain", plain, "relay_kvoi_fast", {Target{all, INT64_MAX, 2.0, false}})
       ->ArgNames({"N"})
@@ -387,13 +426,16 @@ void registerKvoiRelay() {
   addAgainst("relay_kvoi_specified", specified, "relay_kvoi_fast")
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
+#endif
 }
 
 void registerRelayBenchmarks() {
   registerKvoiRelay();
+#if !KVOI_BENCH_SPECIFIED_ONLY
   registerFlatBuffersRelay();
   registerCapnProtoRelay();
   registerProtonRelay();
+#endif
 }
 
 } // namespace kvoi_bench
