@@ -561,6 +561,32 @@ TEST(RoomInFront, DescriptorGoesInFrontOfTheDataAsWriteGivesTheBytes) {
   EXPECT_EQ(std::string(bytes, length), std::string(copied.bytes(), copied.length()));
   expectCodes(message, KVCC_OK, KVRC_NONE);
 
+  // The bytes adopted by the message that they stand in: moved into place in
+  // its own storage rather than adopted (which would free them), and written
+  // from there into the message again.
+  {
+    KvoMsg same;
+    same.keepRoomInFront(KVMD_LENGTH);
+    ASSERT_TRUE(same.write(static_cast<unsigned>(kData.size()), kData.data()));
+    const char* own = nullptr;
+    unsigned ownLength = 0;
+    ASSERT_TRUE(inFront.writeInFront(same, own, ownLength));
+    KvoMsgBytes reader;
+    ASSERT_TRUE(reader.adopt(own, ownLength, same));
+    EXPECT_TRUE(same.automaticBuffer());
+    EXPECT_EQ(messageBytes(same), kData);
+
+    // Bytes in the room written behind the data of a buffer that must grow
+    // for them: taken before the room is freed with the old buffer.
+    KvoMsg growing;
+    growing.keepRoomInFront(KVMD_LENGTH);
+    ASSERT_TRUE(growing.write(static_cast<unsigned>(kData.size()), kData.data()));
+    ASSERT_TRUE(inFront.writeInFront(growing, own, ownLength));
+    const std::string descriptor(own, KVMD_LENGTH);
+    ASSERT_TRUE(growing.write(KVMD_LENGTH, own));
+    EXPECT_EQ(messageBytes(growing), kData + descriptor);
+  }
+
   // Without the room: 6113 and nothing written.
   KvoMsg tight;
   tight.keepRoomInFront(KVMD_LENGTH - 1);

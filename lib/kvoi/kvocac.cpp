@@ -188,11 +188,13 @@ bool KvoCac::write(const unsigned int length, const char* source) {
     // follows the data when the buffer grows, rather than pointing into the
     // storage that growing frees.
     const char* const oldBuffer = buffer_;
+    // The room in front counts as inside: growing frees it with the buffer.
     const bool inside = source != nullptr && buffer_ != nullptr &&
-                        std::less_equal<const char*>()(buffer_, source) &&
+                        std::less_equal<const char*>()(buffer_ - headroom_, source) &&
                         std::less<const char*>()(source, buffer_ + bufferLength_);
     if (inside && automatic_ &&
-        static_cast<std::uint64_t>(source - buffer_) + length > messageLength_) {
+        (std::less<const char*>()(source, buffer_) ||
+         static_cast<std::uint64_t>(source - buffer_) + length > messageLength_)) {
       // Growing keeps the message, not the buffer's bytes behind it.
       return writeAside(length, source);
     }

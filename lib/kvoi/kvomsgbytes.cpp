@@ -172,9 +172,11 @@ bool KvoMsgBytes::adopt(const char* bytes, const unsigned length, KvoMsg& messag
   }
   // Adopting bytes that lie in the message's own automatic buffer would free
   // them; they are moved into place instead, which needs no storage.
+  // The room in front of the buffer is part of that storage (the bytes that
+  // writeInFront leaves begin there).
   const char* const storage = message.bufferPointer();
   if (message.automaticBuffer() && storage != nullptr &&
-      std::less_equal<const char*>()(storage, bytes) &&
+      std::less_equal<const char*>()(storage - message.roomInFront(), bytes) &&
       std::less<const char*>()(bytes, storage + message.bufferLength())) {
     return read(bytes, length, message);
   }
