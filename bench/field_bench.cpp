@@ -64,7 +64,8 @@ void strCopy(benchmark::State& state) {
   for (auto _ : state) {
     const char* name = kName;
     benchmark::DoNotOptimize(name);
-    KvoStr::copy(field, kWidth, name, ' ');
+    // Into a field of its own: cannot fail.
+    static_cast<void>(KvoStr::copy(field, kWidth, name, ' '));
     benchmark::DoNotOptimize(field);
     benchmark::ClobberMemory();
   }

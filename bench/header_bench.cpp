@@ -49,25 +49,26 @@ template <class Header>
 unsigned headerLength() {
   KvoMsg message;
   Header header = newHeader<Header>();
-  message.writeItem(header);
-  return message.messageLength();
+  return message.writeItem(header) ? message.messageLength() : 0;
 }
 
 template <class Header>
 unsigned grownLength(unsigned length) {
   KvoMsg message;
-  message.resizeBuffer(length);
-  message.setMessageLength(length);
   Header header = newHeader<Header>();
-  message.writeItem(header);
-  return message.bufferLength();
+  const bool written = message.resizeBuffer(length) && message.setMessageLength(length) &&
+                       message.writeItem(header);
+  return written ? message.bufferLength() : 0;
 }
 
+// The cases check what they measure, so a message that could not be filled
+// shows there.
 void fill(KvoMsg& message, unsigned length) {
   message.clearMessage();
-  message.moreBytes(length);
-  std::memset(message.bufferPointer(), 'd', length);
-  message.setMessageLength(length);
+  if (message.moreBytes(length)) {
+    std::memset(message.bufferPointer(), 'd', length);
+    static_cast<void>(message.setMessageLength(length));
+  }
 }
 
 template <class Header>
@@ -90,11 +91,12 @@ void prependRoom(benchmark::State& state) {
   const unsigned length = static_cast<unsigned>(state.range(0));
   const unsigned room = headerLength<Header>();
   KvoMsg message;
-  message.resizeBuffer(length + room);
+  static_cast<void>(message.resizeBuffer(length + room));
   fill(message, length);
   Header header = newHeader<Header>();
   for (auto _ : state) {
-    message.setMessageLength(length);
+    // Within the buffer: cannot fail.
+    static_cast<void>(message.setMessageLength(length));
     if (!message.writeItem(header)) {
       state.SkipWithError("writeItem failed");
       break;
@@ -141,8 +143,8 @@ void prependGrow(benchmark::State& state) {
   KvoMsg message;
   Header header = newHeader<Header>();
   for (auto _ : state) {
-    message.resizeBuffer(0);
-    message.resizeBuffer(length);
+    static_cast<void>(message.resizeBuffer(0));
+    static_cast<void>(message.resizeBuffer(length));
     fill(message, length);
     benchmark::ClobberMemory();
     const Clock::time_point start = Clock::now();
@@ -164,12 +166,16 @@ void readHeader(benchmark::State& state) {
   KvoMsg message;
   fill(message, length);
   Header written = newHeader<Header>();
-  message.writeItem(written);
+  if (!message.writeItem(written)) {
+    state.SkipWithError("writeItem failed");
+    return;
+  }
   const KvoStr formatName = message.format();
   const std::string format(static_cast<const char*>(formatName));
   Header header = newHeader<Header>();
   for (auto _ : state) {
-    message.setDataOffset(0);
+    // Within the message: cannot fail.
+    static_cast<void>(message.setDataOffset(0));
     message.setEncoding(546);
     message.setFormat(format.c_str());
     if (!message.readItem(header)) {
@@ -228,8 +234,8 @@ void chainFloor(benchmark::State& state) {
 
 void chainWriteRead(benchmark::State& state) {
   KvoMsg message;
-  message.resizeBuffer(kChainLength + headerLength<KvoWih>() + headerLength<KvoHih>() +
-                       headerLength<KvoDlh>());
+  static_cast<void>(message.resizeBuffer(kChainLength + headerLength<KvoWih>() +
+                                         headerLength<KvoHih>() + headerLength<KvoDlh>()));
   fill(message, kChainLength);
   KvoWih work;
   KvoHih bridge;
@@ -238,13 +244,14 @@ void chainWriteRead(benchmark::State& state) {
   KvoHih bridgeRead;
   KvoDlh deadLetterRead;
   for (auto _ : state) {
-    message.setMessageLength(kChainLength);
+    // Within the buffer: cannot fail.
+    static_cast<void>(message.setMessageLength(kChainLength));
     message.setEncoding(546);
     message.setCharacterSet(0);
     message.setFormat("        ");
     const bool written =
         message.writeItem(work) && message.writeItem(bridge) && message.writeItem(deadLetter);
-    message.setDataOffset(0);
+    static_cast<void>(message.setDataOffset(0));
     const bool read = written && message.readItem(deadLetterRead) &&
                       message.readItem(bridgeRead) && message.readItem(workRead);
     if (!read || !message.formatIs("        ") || message.dataLength() != kChainLength) {

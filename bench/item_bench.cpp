@@ -32,9 +32,13 @@ void readBytes(benchmark::State& state) {
   const std::string source(length, 'b');
   KvoMsg message;
   KvoBin written(source.data(), length);
-  message.writeItem(written);
+  if (!message.writeItem(written)) {
+    state.SkipWithError("writeItem failed");
+    return;
+  }
   for (auto _ : state) {
-    message.setDataOffset(0);
+    // Within the message: cannot fail.
+    static_cast<void>(message.setDataOffset(0));
     KvoBin bytes;
     if (!message.readItem(bytes)) {
       state.SkipWithError("readItem failed");
@@ -65,9 +69,13 @@ void readText(benchmark::State& state) {
   const std::string source(length, 's');
   KvoMsg message;
   KvoStr written(source.c_str());
-  message.writeItem(written);
+  if (!message.writeItem(written)) {
+    state.SkipWithError("writeItem failed");
+    return;
+  }
   for (auto _ : state) {
-    message.setDataOffset(0);
+    // Within the message: cannot fail.
+    static_cast<void>(message.setDataOffset(0));
     KvoStr text;
     if (!message.readItem(text)) {
       state.SkipWithError("readItem failed");

@@ -14,7 +14,10 @@ int main() {
   std::printf("wrote %u bytes; buffer %u bytes, data offset %u\n", buffer.messageLength(),
               buffer.bufferLength(), buffer.dataOffset());
 
-  buffer.setDataOffset(0);
+  if (!buffer.setDataOffset(0)) {
+    std::printf("rewind failed: reason %ld\n", buffer.reasonCode());
+    return 1;
+  }
   char text[sizeof greeting] = {};
   char* into = text;
   if (!buffer.read(buffer.dataLength(), into)) {

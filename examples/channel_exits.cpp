@@ -36,10 +36,14 @@ void printList(const char* which, KvoChl& channel, long count,
 
 int main() {
   KvoChl channel;
-  channel.setChannelName("CLIENT.TO.QM1");
-  channel.setConnectionName("qm1.example.com(1414)");
-  channel.setMaximumMessageLength(1048576);
-  channel.setHeartBeatInterval(60);
+  // The record is allocated with the object; without it every setter fails
+  // with 2071.
+  if (!channel.setChannelName("CLIENT.TO.QM1") ||
+      !channel.setConnectionName("qm1.example.com(1414)") ||
+      !channel.setMaximumMessageLength(1048576) || !channel.setHeartBeatInterval(60)) {
+    std::printf("setting the channel failed: reason %ld\n", channel.reasonCode());
+    return 1;
+  }
 
   // Two send exits with their user data, one receive exit with none: the
   // names first (they size the lists), then the user data.

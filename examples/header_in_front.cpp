@@ -60,8 +60,10 @@ int main() {
   // failure leaves the message as it was and says why in its codes.
   char small[100];
   KvoMsg bounded;
-  bounded.useEmptyBuffer(small, sizeof small);
-  bounded.writeItem(text);
+  if (!bounded.useEmptyBuffer(small, sizeof small) || !bounded.writeItem(text)) {
+    std::printf("the string does not fit: reason %ld\n", bounded.reasonCode());
+    return 1;
+  }
   if (!bounded.writeItem(deadLetter)) {
     std::printf("in a 100-byte buffer: completion %ld, reason %ld (no room); still %u bytes\n",
                 bounded.completionCode(), bounded.reasonCode(), bounded.messageLength());

@@ -106,9 +106,10 @@ KvoTih bridgeHeader(long version) {
   }
   header.setUOWControl(17);
   header.setGetWaitInterval(5000);
-  header.setTransactionIdentifier("ORD1");
-  header.setAuthenticator("secret");
-  header.setReplyToFormat("KVSTR");
+  if (!header.setTransactionIdentifier("ORD1") || !header.setAuthenticator("secret") ||
+      !header.setReplyToFormat("KVSTR")) {
+    fail("bridge header texts");
+  }
   header.setCursorPosition(42);
   static const unsigned char token[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   header.setFacilityToken(token);
@@ -248,7 +249,9 @@ void chains() {
   described.setPutApplicationName("orderentry");
   KvoDlh dead = deadLetter();
   write(described, dead, "dead-letter header");
-  described.setDataOffset(0);
+  if (!described.setDataOffset(0)) {
+    fail("rewind the described message");
+  }
   seed("dlh-str-raw-descriptor", described, 0, 0,
        std::string(reinterpret_cast<const char*>(described.KVMD()), sizeof(KVMD)));
 
@@ -282,7 +285,9 @@ void unusualReference() {
   kvoi_fuzz::store32(fixed + offsetof(KVRMH, destinationNameLength), 8);
   kvoi_fuzz::store32(fixed + offsetof(KVRMH, destinationNameOffset), 20);
   KvoMsg crafted;
-  crafted.write(static_cast<unsigned>(bytes.size()), bytes.data());
+  if (!crafted.write(static_cast<unsigned>(bytes.size()), bytes.data())) {
+    fail("crafted reference header");
+  }
   crafted.setFormat("KVHREF  ");
   seedFromStart("rfh-texts-in-fixed-part", crafted);
 }

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "chain.hpp"
+#include "json_output.hpp"
 #include "message.hpp"
 #include "msgfile.hpp"
-#include "output.hpp"
+#include "text_output.hpp"
 
 namespace {
 

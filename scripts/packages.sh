@@ -29,10 +29,20 @@ kvoi_ensure_native_packages() {
 }
 
 # What the test command needs beyond the build: doxygen for the API reference
-# check, dpkg-dev for the dependencies of the Debian packages.
+# check, dpkg-dev for the dependencies of the Debian packages, lintian for
+# their check.
 kvoi_ensure_test_packages() {
   local missing
-  missing=$(kvoi_missing_commands doxygen=doxygen dpkg-shlibdeps=dpkg-dev)
+  missing=$(kvoi_missing_commands doxygen=doxygen dpkg-shlibdeps=dpkg-dev lintian=lintian)
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
+}
+
+# abidw and abidiff for the ABI check of the release build (tests/abi).
+kvoi_ensure_abi_packages() {
+  local missing
+  missing=$(kvoi_missing_commands abidw=abigail-tools)
   [ -z "$missing" ] && return 0
   # shellcheck disable=SC2086
   kvoi_apt_install $missing || { echo "*** missing packages: $missing" >&2; exit 1; }
@@ -63,4 +73,20 @@ kvoi_ensure_win32_packages() {
   # shellcheck disable=SC2086
   kvoi_apt_install $KVOI_WIN32_MISSING wine32:i386 || return 1
   KVOI_WIN32_MISSING=""
+}
+
+# The broker tests: a RabbitMQ server of their own (scripts/kvoi-broker, which
+# makes its TLS certificates with openssl), the AMQP client library rabbitmq-c,
+# and two other AMQP clients (amqp-tools, pika for Debian's python3) that read
+# what kvoi puts. Non-zero when they are not there: the broker tests are then
+# skipped.
+kvoi_ensure_broker_packages() {
+  local missing
+  missing=$(kvoi_missing_commands amqp-get=amqp-tools openssl=openssl)
+  [ -x /usr/lib/rabbitmq/bin/rabbitmq-server ] || missing="$missing rabbitmq-server"
+  [ -f /usr/include/amqp.h ] || missing="$missing librabbitmq-dev"
+  /usr/bin/python3 -c 'import pika' >/dev/null 2>&1 || missing="$missing python3-pika"
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  kvoi_apt_install $missing
 }

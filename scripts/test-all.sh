@@ -19,6 +19,8 @@ jobs=${KVOI_JOBS:-$(nproc)}
 source scripts/packages.sh
 kvoi_ensure_native_packages
 kvoi_ensure_test_packages
+kvoi_ensure_broker_packages || echo "*** broker tests skipped: their packages are missing (run this as root to have them installed)"
+kvoi_ensure_abi_packages
 
 presets=(debug release release-static asan tsan)
 # The fuzz targets need clang with libFuzzer: they run over their corpus, then

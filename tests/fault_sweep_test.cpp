@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include <kvoi/kvoi.hpp>
 
@@ -29,6 +30,14 @@ namespace {
 
 using kvoi_test::hasCodes;
 
+// What a step with a result returns: the result and the object that reports.
+struct Outcome {
+  bool result;
+  const KvoErr* reporter;
+};
+
+Outcome outcome(bool result, const KvoErr& reporter) { return {result, &reporter}; }
+
 // Follows one run of the scenario: each operation is a step, and the step in
 // which the armed allocation fails is the one whose object must show it.
 class SweepRun {
@@ -37,18 +46,38 @@ public:
 
   // Performs action, which returns the object that reports a storage failure
   // of this step (null where the contract gives the failure no way to be
-  // reported). completion is the completion code that goes with 2071 there.
+  // reported), or, for an operation with a result, an Outcome. completion is
+  // the completion code that goes with 2071 there. A result is false when the
+  // step failed with KVCC_FAILED, and true while the run is clean.
   template <class Action>
   void step(const char* name, long completion, Action action) {
     const bool before = kvoi_test::allocationFailed();
-    const KvoErr* reporter = action();
+    const auto returned = action();
+    const KvoErr* reporter = nullptr;
+    std::optional<bool> result;
+    if constexpr (std::is_same_v<decltype(returned), const Outcome>) {
+      reporter = returned.reporter;
+      result = returned.result;
+    } else {
+      reporter = returned;
+    }
     if (!before && kvoi_test::allocationFailed()) {
       failedStep_ = name;
       if (reporter != nullptr) {
         EXPECT_TRUE(hasCodes(*reporter, completion, KVRC_OUT_OF_STORAGE))
             << name << ", allocation " << failing_;
       }
+      if (result && completion == KVCC_FAILED) {
+        EXPECT_FALSE(*result) << name << ", allocation " << failing_;
+      }
+    } else if (!before && result) {
+      EXPECT_TRUE(*result) << name << ", allocation " << failing_;
     }
+  }
+
+  // A result of an operation outside the steps: true while the run is clean.
+  void expectDone(bool result, const char* what) const {
+    EXPECT_TRUE(result || !clean()) << what << ", allocation " << failing_;
   }
 
   // True while no allocation has failed in this run; contents are checked
@@ -175,12 +204,10 @@ void strings(SweepRun& run) {
     return &joined;
   });
   run.step("pasteIn(double, format)", KVCC_WARNING, [&] {
-    joined.pasteIn(2.5, "%.2f");
-    return &joined;
+    return outcome(joined.pasteIn(2.5, "%.2f"), joined);
   });
   run.step("pasteIn(bytes)", KVCC_FAILED, [&] {
-    joined.pasteIn("a\0b", 3);
-    return &joined;
+    return outcome(joined.pasteIn("a\0b", 3), joined);
   });
   KvoStr part;
   run.step("substring", KVCC_FAILED, [&] {
@@ -214,8 +241,7 @@ void strings(SweepRun& run) {
     return &assigned;
   });
   run.step("setStorage", KVCC_FAILED, [&] {
-    assigned.setStorage(64);
-    return &assigned;
+    return outcome(assigned.setStorage(64), assigned);
   });
   std::optional<KvoStr> fromBytes;
   run.step("KvoStr(const void*, count)", KVCC_FAILED, [&] {
@@ -224,8 +250,7 @@ void strings(SweepRun& run) {
   });
   char field[8];
   run.step("copyOut(char*)", KVCC_FAILED, [&] {
-    order->copyOut(field, sizeof field, ' ');
-    return &*order;
+    return outcome(order->copyOut(field, sizeof field, ' '), *order);
   });
 
   const kvoi_test::UncountedAllocations uncounted;
@@ -264,18 +289,15 @@ void bytesAndTracker(SweepRun& run) {
     return &assigned;
   });
   run.step("KvoBin::set", KVCC_FAILED, [&] {
-    copy->set(kToken16, sizeof kToken16);
-    return &*copy;
+    return outcome(copy->set(kToken16, sizeof kToken16), *copy);
   });
   run.step("KvoBin::setDataLength", KVCC_FAILED, [&] {
-    assigned.setDataLength(5);
-    return &assigned;
+    return outcome(assigned.setDataLength(5), assigned);
   });
 
   KvoMtr tracker;
   run.step("KvoMtr::setMessageId(const KvoBin&)", KVCC_FAILED, [&] {
-    tracker.setMessageId(*id);
-    return &tracker;
+    return outcome(tracker.setMessageId(*id), tracker);
   });
   // The raw setters have no way to report a failure: the field stays unset.
   run.step("KvoMtr::setCorrelationId(raw)", KVCC_FAILED, [&] {
@@ -319,16 +341,14 @@ void bytesAndTracker(SweepRun& run) {
 template <class Header>
 void write(SweepRun& run, const char* name, KvoMsg& message, Header& header) {
   run.step(name, KVCC_FAILED, [&] {
-    message.writeItem(header);
-    return &header;
+    return outcome(message.writeItem(header), header);
   });
 }
 
 template <class Item>
 void read(SweepRun& run, const char* name, KvoMsg& message, Item& item) {
   run.step(name, KVCC_FAILED, [&] {
-    message.readItem(item);
-    return &item;
+    return outcome(message.readItem(item), item);
   });
 }
 
@@ -354,7 +374,7 @@ void chainOfHeaders(SweepRun& run) {
 
   std::optional<KvoTih> tih;
   construct(run, "KvoTih()", tih);
-  tih->setTransactionIdentifier("ORD1");
+  run.expectDone(tih->setTransactionIdentifier("ORD1"), "KvoTih::setTransactionIdentifier");
   write(run, "write KvoTih", message, *tih);
 
   KvoHih hih;
@@ -393,8 +413,7 @@ void chainOfHeaders(SweepRun& run) {
   forwarded.setFormat("MINE    ");
   forwarded.setEncoding(500);
   run.step("KvoMsg own data", KVCC_FAILED, [&] {
-    forwarded.write(3, "own");
-    return &forwarded;
+    return outcome(forwarded.write(3, "own"), forwarded);
   });
   const KVMD forwardedDescriptor = *forwarded.KVMD();
   const std::string forwardedBytes = kvoi_test::messageBytes(forwarded);
@@ -446,7 +465,7 @@ void chainOfHeaders(SweepRun& run) {
   KvoWih wihCopy(wih);
 
   // Read back, outermost first, from the copy.
-  copy->setDataOffset(0);
+  run.expectDone(copy->setDataOffset(0), "rewind the copy");
   KvoRfh rfhRead;
   KvoWih wihRead;
   KvoHih hihRead;
@@ -520,13 +539,12 @@ void dataItems(SweepRun& run) {
   trigger.setApplicationType(11);
   KvoMsg message;
   write(run, "write KvoTrg", message, trigger);
-  message.setDataOffset(0);
+  run.expectDone(message.setDataOffset(0), "rewind the trigger message");
   KvoTrg triggerRead;
   read(run, "read KvoTrg", message, triggerRead);
   KVTMC2 form;
   run.step("KvoTrg::copyOut(KVTMC2*)", KVCC_FAILED, [&] {
-    triggerRead.copyOut(&form);
-    return &triggerRead;
+    return outcome(triggerRead.copyOut(&form), triggerRead);
   });
 
   std::optional<KvoBin> bytes;
@@ -536,7 +554,7 @@ void dataItems(SweepRun& run) {
   });
   KvoMsg binary;
   write(run, "write KvoBin", binary, *bytes);
-  binary.setDataOffset(0);
+  run.expectDone(binary.setDataOffset(0), "rewind the byte string");
   KvoBin bytesRead;
   read(run, "read KvoBin", binary, bytesRead);
 
@@ -582,17 +600,15 @@ void optionsAndChannels(SweepRun& run) {
 
   std::optional<KvoChl> channel;
   construct(run, "KvoChl()", channel);
-  channel->setChannelName("ORDERS.SVRCONN");
+  run.expectDone(channel->setChannelName("ORDERS.SVRCONN"), "KvoChl::setChannelName");
   const char* names[] = {"sendexit1", "sendexit2"};
   run.step("KvoChl::setSendExitNames", KVCC_FAILED, [&] {
-    channel->setSendExitNames(2, names);
-    return &*channel;
+    return outcome(channel->setSendExitNames(2, names), *channel);
   });
   const char* data[] = {"first"};
-  channel->setSendUserData(1, data);
+  run.expectDone(channel->setSendUserData(1, data), "KvoChl::setSendUserData");
   run.step("KvoChl::setReceiveExitName", KVCC_FAILED, [&] {
-    channel->setReceiveExitName("receiveexit");
-    return &*channel;
+    return outcome(channel->setReceiveExitName("receiveexit"), *channel);
   });
   KvoStr receiveA;
   KvoStr receiveB;
@@ -606,8 +622,7 @@ void optionsAndChannels(SweepRun& run) {
   });
   const KvoStr* receiveNames[] = {&receiveA, &receiveB};
   run.step("KvoChl::setReceiveExitNames(KvoStr)", KVCC_FAILED, [&] {
-    channel->setReceiveExitNames(2, receiveNames);
-    return &*channel;
+    return outcome(channel->setReceiveExitNames(2, receiveNames), *channel);
   });
   std::optional<KvoChl> channelCopy;
   run.step("KvoChl(const KvoChl&)", KVCC_FAILED, [&] {
@@ -624,8 +639,7 @@ void optionsAndChannels(SweepRun& run) {
   KvoStr second;
   KvoStr* read[] = {&first, &second};
   run.step("KvoChl::sendExitNames", KVCC_FAILED, [&] {
-    channelCopy->sendExitNames(2, read);
-    return &*channelCopy;
+    return outcome(channelCopy->sendExitNames(2, read), *channelCopy);
   });
   KvoStr channelName;
   run.step("KvoChl::channelName", KVCC_FAILED, [&] {
@@ -669,8 +683,7 @@ void messageBytes(SweepRun& run) {
   write(run, "write KvoDlh for bytes", message, header);
   KvoMsgBytes saved;
   run.step("KvoMsgBytes::write", KVCC_FAILED, [&] {
-    saved.write(message);
-    return &saved;
+    return outcome(saved.write(message), saved);
   });
   if (saved.length() == 0) {
     return;
@@ -678,8 +691,7 @@ void messageBytes(SweepRun& run) {
   KvoMsg copy;
   KvoMsgBytes loader;
   run.step("KvoMsgBytes::read", KVCC_FAILED, [&] {
-    loader.read(saved.bytes(), saved.length(), copy);
-    return &loader;
+    return outcome(loader.read(saved.bytes(), saved.length(), copy), loader);
   });
   KvoMsg inPlace;
   EXPECT_TRUE(loader.adopt(saved.bytes(), saved.length(), inPlace));
@@ -713,7 +725,7 @@ void copyFreePath(SweepRun& run) {
   KvoMsg message;
   message.keepRoomInFront(KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 32);
   run.step("write data into a buffer that keeps room", KVCC_FAILED, [&] {
-    message.write(10, "order 4711");
+    static_cast<void>(message.write(10, "order 4711"));
     return &message;
   });
   KvoRfhView view;
@@ -747,7 +759,7 @@ void copyFreePath(SweepRun& run) {
   if (run.clean()) {
     EXPECT_EQ(length, KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 12 + 10);
     EXPECT_EQ(text(copies.sourceName()), "out/4711.csv");
-    message.setDataOffset(0);
+    EXPECT_TRUE(message.setDataOffset(0));
     KvoRfh outer;
     KvoDlh middle;
     KvoRfhView inner;

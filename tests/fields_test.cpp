@@ -18,7 +18,8 @@ namespace {
 
 KvoStr referenceText(const char* field, unsigned width, bool trimBlanks) {
   KvoStr text;
-  text.set(field, width);
+  // What set leaves, failure included, is what the reader must match.
+  static_cast<void>(text.set(field, width));
   if (trimBlanks) {
     text.stripTrailing(' ');
   }

@@ -74,7 +74,8 @@ public:
         incoming.textLength > 0 ? static_cast<std::size_t>(incoming.textLength) : 0, '\0');
     if (!kvoi_internal::readHeaderBytes(*this, message, &incomingText[0],
                                         static_cast<unsigned>(incomingText.size()))) {
-      message.setDataOffset(start);
+      // Back to where the header starts: cannot fail.
+      static_cast<void>(message.setDataOffset(start));
       return false;
     }
     record_ = incoming;

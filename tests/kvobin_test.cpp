@@ -216,7 +216,7 @@ TEST(KvoBin, EmptyByteStringMakesAnEmptyDescribedMessage) {
 TEST(KvoBin, ReadUnderAnotherFormatFailsAndChangesNothing) {
   KvoMsg message;
   fillWithString(message);
-  message.setDataOffset(5);
+  ASSERT_TRUE(message.setDataOffset(5));
   KvoBin in = binOf("kept");
   EXPECT_FALSE(message.readItem(in));
   EXPECT_TRUE(hasCodes(in, KVCC_FAILED, KVRC_FORMAT_MISMATCH));

@@ -29,7 +29,7 @@ std::string messageText(const KvoCac& buffer) {
 
 KvoCac withText(const char* text) {
   KvoCac buffer;
-  buffer.write(static_cast<unsigned>(std::strlen(text)), text);
+  EXPECT_TRUE(buffer.write(static_cast<unsigned>(std::strlen(text)), text));
   return buffer;
 }
 
@@ -69,7 +69,7 @@ TEST(KvoCac, WriteInTheMiddleOverwritesWithoutShortening) {
 
 TEST(KvoCac, ReadCopiesAndAdvancesWithoutMovingTheCallersPointer) {
   KvoCac buffer = withText("hello world");
-  buffer.setDataOffset(6);
+  ASSERT_TRUE(buffer.setDataOffset(6));
   char out[5] = {};
   char* into = out;
   ASSERT_TRUE(buffer.read(5, into));
@@ -81,7 +81,7 @@ TEST(KvoCac, ReadCopiesAndAdvancesWithoutMovingTheCallersPointer) {
 
 TEST(KvoCac, ReadChecksLengthBeforeTheNullBuffer) {
   KvoCac buffer = withText("abc");
-  buffer.setDataOffset(0);
+  ASSERT_TRUE(buffer.setDataOffset(0));
   char* none = nullptr;
   EXPECT_FALSE(buffer.read(4, none));
   expectCodes(buffer, KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
@@ -119,7 +119,7 @@ TEST(KvoCac, MessageLengthShortensAndPullsTheOffsetBack) {
 
 TEST(KvoCac, ResizeBelowTheMessageTruncatesWithWarning) {
   KvoCac buffer = withText("0123456789");
-  buffer.setDataOffset(6);
+  ASSERT_TRUE(buffer.setDataOffset(6));
   EXPECT_TRUE(buffer.resizeBuffer(4));
   expectCodes(buffer, KVCC_WARNING, KVRC_DATA_TRUNCATED);
   expectState(buffer, 4, 4, 4);
@@ -128,7 +128,7 @@ TEST(KvoCac, ResizeBelowTheMessageTruncatesWithWarning) {
 
 TEST(KvoCac, ResizeKeepsDataAndOffsetWhenGrowing) {
   KvoCac buffer = withText("abc");
-  buffer.setDataOffset(1);
+  ASSERT_TRUE(buffer.setDataOffset(1));
   ASSERT_TRUE(buffer.resizeBuffer(64));
   expectState(buffer, 64, 3, 1);
   EXPECT_EQ(messageText(buffer), "abc");
@@ -137,7 +137,7 @@ TEST(KvoCac, ResizeKeepsDataAndOffsetWhenGrowing) {
 
 TEST(KvoCac, ResizeToZeroFreesTheBuffer) {
   KvoCac empty;
-  empty.resizeBuffer(16);
+  ASSERT_TRUE(empty.resizeBuffer(16));
   EXPECT_TRUE(empty.resizeBuffer(0));
   expectCodes(empty, KVCC_OK, 0);
   expectState(empty, 0, 0, 0);
@@ -197,9 +197,9 @@ TEST(KvoCac, FullBufferIsAllMessageData) {
 
 TEST(KvoCac, CopyHasABufferExactlyAsLongAsTheMessage) {
   KvoCac source;
-  source.resizeBuffer(64);
-  source.write(10, "0123456789");
-  source.setDataOffset(3);
+  ASSERT_TRUE(source.resizeBuffer(64));
+  ASSERT_TRUE(source.write(10, "0123456789"));
+  ASSERT_TRUE(source.setDataOffset(3));
   source.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
   KvoCac copy(source);
   expectState(copy, 10, 10, 3);
@@ -216,7 +216,7 @@ TEST(KvoCac, CopyHasABufferExactlyAsLongAsTheMessage) {
 TEST(KvoCac, CopyOfAnApplicationBufferOwnsItsBytes) {
   char storage[4] = {'w', 'x', 'y', 'z'};
   KvoCac source;
-  source.useFullBuffer(storage, 4);
+  ASSERT_TRUE(source.useFullBuffer(storage, 4));
   KvoCac copy(source);
   EXPECT_TRUE(copy.automaticBuffer());
   EXPECT_NE(copy.bufferPointer(), storage);
@@ -227,11 +227,11 @@ TEST(KvoCac, AssignmentIntoASmallApplicationBufferKeepsWhatFits) {
   KvoCac source;
   std::string hundred(100, 'x');
   for (int i = 0; i < 100; ++i) hundred[i] = char('a' + i % 26);
-  source.write(100, hundred.data());
-  source.setDataOffset(0);
+  ASSERT_TRUE(source.write(100, hundred.data()));
+  ASSERT_TRUE(source.setDataOffset(0));
   char storage[8];
   KvoCac target;
-  target.useEmptyBuffer(storage, 8);
+  ASSERT_TRUE(target.useEmptyBuffer(storage, 8));
   target = source;
   expectCodes(target, KVCC_WARNING, KVRC_DATA_TRUNCATED);
   expectState(target, 8, 8, 0);
@@ -240,7 +240,7 @@ TEST(KvoCac, AssignmentIntoASmallApplicationBufferKeepsWhatFits) {
 
 TEST(KvoCac, AssignmentKeepsALargerAutomaticBuffer) {
   KvoCac target;
-  target.resizeBuffer(32);
+  ASSERT_TRUE(target.resizeBuffer(32));
   KvoCac source = withText("abc");
   target = source;
   expectState(target, 32, 3, 3);
@@ -325,8 +325,8 @@ TEST(KvoCac, GrowthBeyond32BitsIsRefusedNotWrapped) {
 
 TEST(KvoCac, MoreBytesWithRoomChangesNothing) {
   KvoCac buffer;
-  buffer.resizeBuffer(16);
-  buffer.write(4, "abcd");
+  ASSERT_TRUE(buffer.resizeBuffer(16));
+  ASSERT_TRUE(buffer.write(4, "abcd"));
   EXPECT_TRUE(buffer.moreBytes(12));
   expectState(buffer, 16, 4, 4);
   EXPECT_TRUE(buffer.moreBytes(13));

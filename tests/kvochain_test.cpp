@@ -106,8 +106,8 @@ TEST(KvoChain, EveryHeaderClassOverAStringIsReadBackInOrder) {
   KvoRfh reference;
   reference.setDestinationName("orders/4711");
   KvoTih transaction;
-  transaction.setVersion(1);
-  transaction.setTransactionIdentifier("ORDR");
+  ASSERT_TRUE(transaction.setVersion(1));
+  ASSERT_TRUE(transaction.setTransactionIdentifier("ORDR"));
   // Innermost first.
   KvoHdr* const written[] = {&dead, &bridge, &work, &reference, &transaction};
   for (KvoHdr* header : written) {

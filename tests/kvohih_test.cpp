@@ -36,7 +36,7 @@ KvoHih filledHeader() {
   header.setMessageFormatServicesMapName("MAPORD");
   header.setReplyToFormat("REPLY");
   header.setAuthenticator("PW4711");
-  header.setTransactionInstanceId(binOf(kInstanceId));
+  EXPECT_TRUE(header.setTransactionInstanceId(binOf(kInstanceId)));
   header.setHeaderFlags(5);
   return header;
 }

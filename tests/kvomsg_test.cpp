@@ -255,7 +255,7 @@ TEST(KvoMsg, TrackerInsideAMessageNeverAllocates) {
 // fields, auxiliary value and codes.
 void fillEverything(KvoMsg& message) {
   kvoi_test::fillMessage(message, "0123456789", "KVSTR   ", 273, 850);
-  message.setDataOffset(3);
+  ASSERT_TRUE(message.setDataOffset(3));
   message.setMessageId(raw(pattern(24, 6)));
   message.setFeedback(12);
   message.setUserId("someone");
@@ -328,7 +328,7 @@ TEST(KvoMsg, AssignmentIntoAnEightByteApplicationBuffer) {
     SCOPED_TRACE(c.what);
     KvoMsg source;
     kvoi_test::fillMessage(source, hundred, "KVSTR   ");
-    source.setDataOffset(c.sourceOffset);
+    ASSERT_TRUE(source.setDataOffset(c.sourceOffset));
     source.setCodes(c.sourceCompletion, c.sourceReason);
     char storage[8];
     KvoMsg target;

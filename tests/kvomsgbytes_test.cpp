@@ -136,7 +136,7 @@ TEST(KvoMsgBytes, EveryItemClassRoundTripsCopiedAndAdopted) {
     EXPECT_EQ(written.substr(KVMD_LENGTH), messageBytes(original));
 
     KvoMsg copied;
-    copied.setDataOffset(3);
+    ASSERT_TRUE(copied.setDataOffset(3));
     ASSERT_TRUE(bytes.read(bytes.bytes(), bytes.length(), copied));
     std::vector<char> buffer(written.begin(), written.end());
     KvoMsg adopted;
@@ -175,8 +175,8 @@ const Target kTargets[] = {
     {"with data",
      [](KvoMsg& m, std::vector<char>&) {
        KvoStr text("kept");
-       m.writeItem(text);
-       m.setDataOffset(2);
+       EXPECT_TRUE(m.writeItem(text));
+       EXPECT_TRUE(m.setDataOffset(2));
        m.setUserId("someone");
        m.setAuxiliaryValue(7);
        m.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
@@ -184,8 +184,8 @@ const Target kTargets[] = {
     {"application buffer",
      [](KvoMsg& m, std::vector<char>& storage) {
        storage.assign(16, 'a');
-       m.useFullBuffer(storage.data(), 16);
-       m.setDataOffset(5);
+       EXPECT_TRUE(m.useFullBuffer(storage.data(), 16));
+       EXPECT_TRUE(m.setDataOffset(5));
      }},
 };
 

@@ -57,7 +57,7 @@ TEST(KvoSem, ReenteredLockStaysHeldUntilTheLastUnlock) {
     waiting = true;
     if (sem.lock()) {
       acquired = true;
-      sem.unlock();
+      EXPECT_TRUE(sem.unlock());
     }
   });
   while (!waiting) {

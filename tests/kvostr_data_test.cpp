@@ -242,7 +242,7 @@ TEST(KvoStrData, WritingAnEmptyStringLeavesNoData) {
     KvoMsg message;
     fill(message, "abc", 3, 3, "        ");
     KvoStr string;
-    string.set(source, source ? 1 : 0);
+    ASSERT_TRUE(string.set(source, source ? 1 : 0));
     ASSERT_TRUE(string.copyOut(message));
     EXPECT_EQ(message.messageLength(), 0u);
     EXPECT_TRUE(message.formatIs("KVSTR   "));

@@ -68,8 +68,8 @@ TEST(KvoStrThreads, CopyOutReportsOnlyItsOwnOutcome) {
       startTogether();
       char field[4];
       for (int round = 0; round < kRounds; ++round) {
-        KvoStr::copy(field, sizeof field, "overlong", ' ');
-        KvoStr::copy(nullptr, sizeof field, "abc", ' ');
+        EXPECT_TRUE(KvoStr::copy(field, sizeof field, "overlong", ' '));
+        EXPECT_FALSE(KvoStr::copy(nullptr, sizeof field, "abc", ' '));
       }
     });
   }
@@ -109,7 +109,7 @@ TEST(KvoStr, ConstructionSizesStorageExactly) {
 // A string whose storage holds bytes behind its terminator.
 KvoStr withSpareBytes() {
   KvoStr string;
-  string.set("ab\0cd", 5);
+  EXPECT_TRUE(string.set("ab\0cd", 5));
   string.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
   return string;
 }
@@ -239,7 +239,7 @@ TEST(KvoStr, SetTakesBytesFromItsOwnStorage) {
 
   // Needs storage of the size it has: the bytes move within it.
   KvoStr sameSize;
-  sameSize.set("\0abcd", 5);
+  ASSERT_TRUE(sameSize.set("\0abcd", 5));
   EXPECT_TRUE(sameSize.set(static_cast<const char*>(sameSize) + 1, 4));
   EXPECT_EQ(text(sameSize), "abcd");
   EXPECT_EQ(sameSize.storage(), 5u);
@@ -654,7 +654,7 @@ TEST(KvoStr, CopyOutReportsEachCopyAlone) {
 
   // A truncation reported into the library-wide pair by a field setter does
   // not reach the next copyOut either.
-  KvoStr::copy(field, sizeof field, "abcdef", ' ');
+  ASSERT_TRUE(KvoStr::copy(field, sizeof field, "abcdef", ' '));
   KvoStr fits("ab");
   fits.setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
   EXPECT_TRUE(fits.copyOut(field, sizeof field, '.'));

@@ -45,13 +45,13 @@ KvoTih filledHeader() {
   header.setADSDescriptor(1);
   header.setConversationalTask(1);
   header.setCursorPosition(42);
-  header.setAuthenticator("PASSWORD");
-  header.setReplyToFormat("MYREPLY");
-  header.setTransactionIdentifier("TX");
-  header.setFacilityLike("FL");
-  header.setAttentionIdentifier("AI");
-  header.setStartCode("S");
-  header.setBridgeCancelCode("CANC");
+  EXPECT_TRUE(header.setAuthenticator("PASSWORD"));
+  EXPECT_TRUE(header.setReplyToFormat("MYREPLY"));
+  EXPECT_TRUE(header.setTransactionIdentifier("TX"));
+  EXPECT_TRUE(header.setFacilityLike("FL"));
+  EXPECT_TRUE(header.setAttentionIdentifier("AI"));
+  EXPECT_TRUE(header.setStartCode("S"));
+  EXPECT_TRUE(header.setBridgeCancelCode("CANC"));
   header.setFacilityToken(reinterpret_cast<const unsigned char*>(kToken.data()));
   return header;
 }
@@ -223,10 +223,10 @@ TEST(KvoTih, EitherVersionRoundTripsThroughAReaderOfEitherVersion) {
 // A reader at version 1 whose record shows whether a failed read changed it.
 KvoTih readerAtVersion1() {
   KvoTih reader;
-  reader.setVersion(1);
-  reader.setTransactionIdentifier("KEPT");
+  EXPECT_TRUE(reader.setVersion(1));
+  EXPECT_TRUE(reader.setTransactionIdentifier("KEPT"));
   reader.setEncoding(1);
-  reader.setFormat("OLD     ");
+  EXPECT_TRUE(reader.setFormat("OLD     "));
   return reader;
 }
 
@@ -440,7 +440,7 @@ TEST(KvoTih, CopiesCarryTheWholeRecordAndTheCodes) {
     EXPECT_EQ(recordOf(*copy), record);
   }
   // The copy's record is its own.
-  source.setStartCode("NEW");
+  ASSERT_TRUE(source.setStartCode("NEW"));
   EXPECT_EQ(text(constructed.startCode()), "S   ");
 
   KvoTih& alias = assigned;

@@ -42,7 +42,7 @@ KvoWih filledHeader() {
   KvoWih header;
   header.setServiceName("ORDERS");
   header.setServiceStep("CHECK");
-  header.setMessageToken(binOf(kToken));
+  EXPECT_TRUE(header.setMessageToken(binOf(kToken)));
   header.setHeaderFlags(3);
   return header;
 }

@@ -170,7 +170,9 @@ std::string chainRoundTrip(int index, int round) {
   dlh.setDestinationQueueName(queue.c_str());
   dlh.setPutApplicationName(longName.c_str());
   KvoTih tih;
-  tih.setTransactionIdentifier(longName.c_str());
+  if (!tih.setTransactionIdentifier(longName.c_str())) {
+    return "setting the transaction identifier failed";
+  }
   KvoHih hih;
   hih.setAuthenticator(queue.c_str());
   KvoWih wih;
@@ -190,7 +192,9 @@ std::string chainRoundTrip(int index, int round) {
   if (kvoi_test::messageBytes(assigned) != kvoi_test::messageBytes(message)) {
     return "copied message differs";
   }
-  assigned.setDataOffset(0);
+  if (!assigned.setDataOffset(0)) {
+    return "rewinding the copy failed";
+  }
   KvoRfh rfhRead;
   KvoWih wihRead;
   KvoHih hihRead;

@@ -14,7 +14,8 @@ struct Kind<KvoBin> : DataItemKind {
   }
   static void prepare(KvoBin& bytes, const Input& input) {
     if (input.state & kReaderHasTexts) {
-      bytes.set("previous", 8);
+      // A refusal of storage leaves the bytes empty, a state the check allows.
+      static_cast<void>(bytes.set("previous", 8));
     }
     if (input.state & kReaderHasCodes) {
       bytes.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);

@@ -10,7 +10,10 @@ KvoBin::KvoBin() = default;
 
 KvoBin::KvoBin(const KvoBin& other) : KvoItm() { *this = other; }
 
-KvoBin::KvoBin(const void* bytes, const unsigned length) { set(bytes, length); }
+// A failure stays in the new object's codes, where its contract leaves it.
+KvoBin::KvoBin(const void* bytes, const unsigned length) {
+  static_cast<void>(set(bytes, length));
+}
 
 KvoBin::~KvoBin() { clear(); }
 

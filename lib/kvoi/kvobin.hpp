@@ -23,6 +23,7 @@ public:
   KvoBin(const KvoBin& other);
   /// As set(bytes, length); a failure is left in the new object's codes.
   KvoBin(const void* bytes, const unsigned length);
+  /// Frees the byte string's storage.
   ~KvoBin() override;
 
   /// Codes copied, then the bytes; storage of the same length is reused.
@@ -40,23 +41,23 @@ public:
   /// Replaces the content by a copy of length bytes (length 0 empties). A null
   /// pointer with a non-zero length fails with 6108 and changes nothing. The
   /// bytes may lie in this string's own storage.
-  bool set(const void* bytes, const unsigned length);
+  KVOI_NODISCARD bool set(const void* bytes, const unsigned length);
   /// The same length keeps the bytes; a different length discards them (new
   /// storage of exactly that length, bytes unset).
-  bool setDataLength(const unsigned length);
+  KVOI_NODISCARD bool setDataLength(const unsigned length);
   /// Copies min(size, length) bytes to the start of buffer and sets the rest of
   /// its size bytes to pad; a longer byte string is cut without a warning. A
   /// null buffer with a size above 0 fails with 6110 and writes nothing.
-  bool copyOut(void* buffer, const unsigned size, const char pad);
+  KVOI_NODISCARD bool copyOut(void* buffer, const unsigned size, const char pad);
 
   /// Replaces the message data with the bytes and describes them with encoding
   /// 546, character set 0 and the blank format. When the message cannot make
   /// room it stays cleared, and the byte string takes its codes.
-  bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
   /// Takes every byte after the message's data pointer and moves the pointer to
   /// the end. A format other than the blank one fails with 6119 and changes
   /// nothing; encoding and character set are neither tested nor changed.
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   /// The number of bytes.
   unsigned dataLength() const { return length_; }

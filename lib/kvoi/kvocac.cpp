@@ -56,7 +56,8 @@ char* KvoCac::obtainStorage(const unsigned int length, unsigned& room) const {
 }
 
 KvoCac& KvoCac::operator=(const KvoCac& other) {
-  assign(other);
+  // Every outcome is in the codes; the result is for KvoMsg.
+  static_cast<void>(assign(other));
   return *this;
 }
 
@@ -85,8 +86,11 @@ bool KvoCac::assign(const KvoCac& other) {
       setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
     }
   }
-  setMessageLength(length);
-  setDataOffset(other.dataOffset_);
+  // Within the buffer: cannot fail.
+  static_cast<void>(setMessageLength(length));
+  // An application buffer shorter than other's data offset refuses it
+  // (6112): the data copied stays, and the refusal is in the codes.
+  static_cast<void>(setDataOffset(other.dataOffset_));
   return true;
 }
 

@@ -23,9 +23,11 @@ class BufferAccess;
 /// A failure sets the codes and leaves buffer, lengths and offset as they were.
 class KVOI_EXPORT KvoCac : public virtual KvoErr {
 public:
+  /// No buffer: every length and the data offset 0, codes 0.
   KvoCac() = default;
   /// The copy owns a buffer exactly as long as the source's message length.
   KvoCac(const KvoCac& other);
+  /// Frees an automatic buffer; the application's buffer is left to it.
   ~KvoCac() override;
   /// Copies codes, message data and data offset. A target whose application
   /// buffer is too small keeps what fits and gets the warning 6115; one whose
@@ -41,32 +43,32 @@ public:
   /// The bytes from the data pointer to the end of the message data.
   unsigned dataLength() const { return bufferLength_ == 0 ? 0 : messageLength_ - dataOffset_; }
   /// Ensures room for length bytes after the data pointer.
-  bool moreBytes(const unsigned int length);
+  KVOI_NODISCARD bool moreBytes(const unsigned int length);
   /// Copies length bytes from the data pointer to where buffer points; advances.
   /// buffer may overlap this object's buffer.
-  bool read(const unsigned int length, char*& buffer);
+  KVOI_NODISCARD bool read(const unsigned int length, char*& buffer);
   /// Copies length bytes from source to the data pointer; advances and extends
   /// the message length when writing past its end. source may point into this
   /// object's own buffer (its bytes within the message data are the ones
   /// written, also when the buffer grows) or overlap an application buffer.
-  bool write(const unsigned int length, const char* source);
+  KVOI_NODISCARD bool write(const unsigned int length, const char* source);
   /// Reallocates an automatic buffer to exactly length bytes, keeping what fits.
-  bool resizeBuffer(const unsigned int length);
+  KVOI_NODISCARD bool resizeBuffer(const unsigned int length);
   /// Moves the data pointer to offset; an offset past the message length first
   /// extends the message to it, as setMessageLength(offset).
-  bool setDataOffset(const unsigned int offset);
+  KVOI_NODISCARD bool setDataOffset(const unsigned int offset);
   /// Makes the message length bytes long, growing an automatic buffer to it when
   /// needed (an application's buffer cannot grow: 6112); the data offset stays
   /// within the message.
-  bool setMessageLength(const unsigned int length);
+  KVOI_NODISCARD bool setMessageLength(const unsigned int length);
   /// Adopts the application's buffer of length bytes, with no message data in
   /// it, and frees an automatic one; a null buffer with a non-zero length fails
   /// with 6108. With length 0 an application's buffer is given up for an empty
   /// automatic one, and an automatic buffer stays. Either way the message
   /// length and the data offset become 0.
-  bool useEmptyBuffer(const char* buffer, const unsigned int length);
+  KVOI_NODISCARD bool useEmptyBuffer(const char* buffer, const unsigned int length);
   /// As useEmptyBuffer, then the whole buffer is message data.
-  bool useFullBuffer(const char* buffer, const unsigned int length);
+  KVOI_NODISCARD bool useFullBuffer(const char* buffer, const unsigned int length);
 
   /// The buffer's start, null while there is none.
   char* bufferPointer() const { return buffer_; }
@@ -117,7 +119,7 @@ protected:
   /// The assignment above; false when none of other's message data was taken
   /// over because an automatic buffer could not grow (the 2071 case), so that
   /// a derived class can leave the rest of itself as it was too.
-  bool assign(const KvoCac& other);
+  KVOI_NODISCARD bool assign(const KvoCac& other);
 
 private:
   /// The header marshalling, the one user of makeRoomInFront.
@@ -133,11 +135,11 @@ private:
   /// else to what is needed), by one allocation that receives the data behind the room. Fails with
   /// 6113 for an application buffer without the room and 2071 for a total beyond 32 bits or refused
   /// storage, leaving buffer, lengths and offset as they were.
-  bool makeRoomInFront(const unsigned int length);
+  KVOI_NODISCARD bool makeRoomInFront(const unsigned int length);
   /// write() of a source inside this automatic buffer that reaches past the
   /// message length, whose bytes growing would not keep: written from a copy
   /// of its own (2071 when there is no storage for it).
-  bool writeAside(const unsigned int length, const char* source);
+  KVOI_NODISCARD bool writeAside(const unsigned int length, const char* source);
   void freeAutomaticBuffer();
   /// Automatic storage for a buffer of length bytes with the room kept in
   /// front of it: the buffer's start (null when refused) and, in room, the

@@ -73,7 +73,8 @@ bool KvoChain::next(KvoMsg& message) {
       setCodes(KVCC_FAILED, KVRC_INSUFFICIENT_DATA);
       return fail();
     }
-    message.setDataOffset(start_);
+    // Within the message, as tested above: cannot fail.
+    static_cast<void>(message.setDataOffset(start_));
   }
   std::memcpy(format_, message.KVMD()->format, KVFMT_LENGTH);
   offset_ = message.dataOffset();
@@ -87,7 +88,7 @@ bool KvoChain::next(KvoMsg& message) {
     KvoBin& bytes = static_cast<KvoBin&>(*item_);
     read = bytes.set(message.dataPointer(), message.dataLength());
     if (read) {
-      message.setDataOffset(message.messageLength());
+      static_cast<void>(message.setDataOffset(message.messageLength()));
     }
   }
   if (!read) {

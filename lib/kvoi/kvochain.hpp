@@ -44,9 +44,13 @@ class KVOI_EXPORT KvoChain : public KvoErr {
 public:
   /// The first next() reads from this data offset.
   explicit KvoChain(const unsigned offset);
+  /// Destroys the item held.
   ~KvoChain() override;
+  ///@{
+  /// A reader holds its item inside itself and is not copied.
   KvoChain(const KvoChain&) = delete;
   KvoChain& operator=(const KvoChain&) = delete;
+  ///@}
 
   /// Reads the next item, at the message's data pointer (the first call moves
   /// it to the start offset). True when an item was read: item() holds it and
@@ -57,7 +61,7 @@ public:
   /// and the message is as the failed read leaves it, data pointer on the
   /// item. A start offset beyond the message length fails with 6114 without an
   /// item. After a failure every next() returns false.
-  bool next(KvoMsg& message);
+  KVOI_NODISCARD bool next(KvoMsg& message);
 
   /// True after an item could not be read.
   bool failed() const { return failed_; }

@@ -244,6 +244,7 @@ static_assert(offsetof(KVCD, field1544) == 1544 && offsetof(KVCD, field1548) == 
 /// codes and leaves the target's record and lists as they were.
 class KVOI_EXPORT KvoChl : public KvoErr {
 public:
+  /// A record of initial values (see above) with empty exit lists, or none and 2071.
   KvoChl();
   /// A record with empty exit lists, then as operator=.
   KvoChl(const KvoChl& other);
@@ -267,35 +268,35 @@ public:
   /// blanks removed; setters write the text NUL-padded (null or empty leaves
   /// the field all NUL) and return true.
   KvoStr channelName() const;
-  bool setChannelName(const char* name);
+  KVOI_NODISCARD bool setChannelName(const char* name);
   KvoStr modeName() const;
-  bool setModeName(const char* name);
+  KVOI_NODISCARD bool setModeName(const char* name);
   KvoStr transactionProgramName() const;
-  bool setTransactionProgramName(const char* name);
+  KVOI_NODISCARD bool setTransactionProgramName(const char* name);
   KvoStr securityExitName() const;
-  bool setSecurityExitName(const char* name);
+  KVOI_NODISCARD bool setSecurityExitName(const char* name);
   KvoStr securityUserData() const;
-  bool setSecurityUserData(const char* data);
+  KVOI_NODISCARD bool setSecurityUserData(const char* data);
   KvoStr userId() const;
-  bool setUserId(const char* id);
+  KVOI_NODISCARD bool setUserId(const char* id);
   KvoStr password() const;
-  bool setPassword(const char* password);
+  KVOI_NODISCARD bool setPassword(const char* password);
   ///@}
   /// Reads connectionName alone.
   KvoStr connectionName() const;
   /// Writes shortConnectionName (20 characters), then connectionName (264):
   /// a name of 21 to 264 characters is kept whole in the second and cut in
   /// the first, which leaves the warning 6115.
-  bool setConnectionName(const char* name);
+  KVOI_NODISCARD bool setConnectionName(const char* name);
 
   ///@{
   /// Numeric fields: any value is stored (as 32 bits) without a check.
   long transportType() const;
-  bool setTransportType(const long type);
+  KVOI_NODISCARD bool setTransportType(const long type);
   long maximumMessageLength() const;
-  bool setMaximumMessageLength(const long length);
+  KVOI_NODISCARD bool setMaximumMessageLength(const long length);
   long heartBeatInterval() const;
-  bool setHeartBeatInterval(const long interval);
+  KVOI_NODISCARD bool setHeartBeatInterval(const long interval);
   ///@}
 
   ///@{
@@ -328,27 +329,27 @@ public:
   /// and values and values[i] are not null, and is cleared when it does not.
   long receiveExitCount() const;
   KvoStr receiveExitName();
-  bool receiveExitNames(const unsigned int count, KvoStr** names);
+  KVOI_NODISCARD bool receiveExitNames(const unsigned int count, KvoStr** names);
   KvoStr receiveUserData();
-  bool receiveUserData(const unsigned int count, KvoStr** data);
-  bool setReceiveExitName(const char* name);
-  bool setReceiveExitNames(const unsigned int count, const char** names);
-  bool setReceiveExitNames(const unsigned int count, const KvoStr** names);
-  bool setReceiveUserData(const char* data);
-  bool setReceiveUserData(const unsigned int count, const char** data);
-  bool setReceiveUserData(const unsigned int count, const KvoStr** data);
+  KVOI_NODISCARD bool receiveUserData(const unsigned int count, KvoStr** data);
+  KVOI_NODISCARD bool setReceiveExitName(const char* name);
+  KVOI_NODISCARD bool setReceiveExitNames(const unsigned int count, const char** names);
+  KVOI_NODISCARD bool setReceiveExitNames(const unsigned int count, const KvoStr** names);
+  KVOI_NODISCARD bool setReceiveUserData(const char* data);
+  KVOI_NODISCARD bool setReceiveUserData(const unsigned int count, const char** data);
+  KVOI_NODISCARD bool setReceiveUserData(const unsigned int count, const KvoStr** data);
 
   long sendExitCount() const;
   KvoStr sendExitName();
-  bool sendExitNames(const unsigned int count, KvoStr** names);
+  KVOI_NODISCARD bool sendExitNames(const unsigned int count, KvoStr** names);
   KvoStr sendUserData();
-  bool sendUserData(const unsigned int count, KvoStr** data);
-  bool setSendExitName(const char* name);
-  bool setSendExitNames(const unsigned int count, const char** names);
-  bool setSendExitNames(const unsigned int count, const KvoStr** names);
-  bool setSendUserData(const char* data);
-  bool setSendUserData(const unsigned int count, const char** data);
-  bool setSendUserData(const unsigned int count, const KvoStr** data);
+  KVOI_NODISCARD bool sendUserData(const unsigned int count, KvoStr** data);
+  KVOI_NODISCARD bool setSendExitName(const char* name);
+  KVOI_NODISCARD bool setSendExitNames(const unsigned int count, const char** names);
+  KVOI_NODISCARD bool setSendExitNames(const unsigned int count, const KvoStr** names);
+  KVOI_NODISCARD bool setSendUserData(const char* data);
+  KVOI_NODISCARD bool setSendUserData(const unsigned int count, const char** data);
+  KVOI_NODISCARD bool setSendUserData(const unsigned int count, const KvoStr** data);
   ///@}
 
 private:
@@ -371,17 +372,17 @@ private:
   bool hasRecord() const { return record_ != nullptr; }
   // The guard of the operations that need the record: false, with 2071 and
   // KVCC_FAILED, when the object holds none.
-  bool requireRecord();
+  KVOI_NODISCARD bool requireRecord();
   // A text field up to its first NUL without trailing blanks; empty without a
   // record.
   template <std::size_t Width>
   KvoStr text(const char (::KVCD::*field)[Width]) const;
   // Writes a NUL-padded text field, cut to its width with 6115.
   template <std::size_t Width>
-  bool setText(char (::KVCD::*field)[Width], const char* text);
+  KVOI_NODISCARD bool setText(char (::KVCD::*field)[Width], const char* text);
   // A number field; 0 without a record.
   long number(std::int32_t(::KVCD::*field)) const { return hasRecord() ? record_->*field : 0; }
-  bool setNumber(std::int32_t(::KVCD::*field), long value);
+  KVOI_NODISCARD bool setNumber(std::int32_t(::KVCD::*field), long value);
 
   ::KVCD* record_ = nullptr;
   ExitArrays receiveArrays_;

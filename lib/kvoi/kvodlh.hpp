@@ -63,6 +63,7 @@ static_assert(offsetof(KVDLH, putApplicationType) == 124 &&
 /// leaves the warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoDlh : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoDlh();
   ///@{
   /// Codes, record and header flags equal the source's.
@@ -71,8 +72,8 @@ public:
   KvoDlh& operator=(const KvoDlh& other);
   ///@}
 
-  bool copyOut(KvoMsg& message) override;
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }

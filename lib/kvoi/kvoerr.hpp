@@ -48,21 +48,26 @@
 /// \cond
 #define KVOI_COMPLETION_CONSTANT(name, value) constexpr long name = value;
 #define KVOI_REASON_CONSTANT(name, value, text) constexpr long name = value;
+/// \endcond
+// The API reference lists each constant of these two lines with its text
+// (docs/Doxyfile.in expands them for it).
 KVOI_COMPLETION_CODES(KVOI_COMPLETION_CONSTANT)
 KVOI_REASON_CODES(KVOI_REASON_CONSTANT)
+/// \cond
 #undef KVOI_COMPLETION_CONSTANT
 #undef KVOI_REASON_CONSTANT
 /// \endcond
 
-///@{
-/// The constant's name of a code ("KVRC_INSUFFICIENT_DATA", "KVCC_FAILED") and
-/// what a reason code means in one line. Never null: a code that the library
-/// does not define gives "KVRC_UNKNOWN", "KVCC_UNKNOWN" and "a reason code the
-/// library does not set", so that the result can always be printed.
+/// The constant's name of a reason code: "KVRC_INSUFFICIENT_DATA" for 6114,
+/// "KVRC_UNKNOWN" for a code that the library does not define. Never null.
 KVOI_EXPORT const char* kvoReasonName(long reason);
+/// What a reason code means, in one line: "the message's format is not the
+/// item's format name" for 6119, "a reason code the library does not set" for a
+/// code that it does not define. Never null.
 KVOI_EXPORT const char* kvoReasonText(long reason);
+/// The constant's name of a completion code: "KVCC_FAILED" for 2,
+/// "KVCC_UNKNOWN" for a code that the library does not define. Never null.
 KVOI_EXPORT const char* kvoCompletionName(long completion);
-///@}
 
 /// The completion and reason codes that every object of the library carries.
 ///
@@ -87,8 +92,8 @@ public:
   ///@{
   /// Hooks before reading from or writing into a caller's range. This platform
   /// has no way to validate a range, so both accept everything and change no code.
-  bool checkReadPointer(const void* pointer, const unsigned int length);
-  bool checkWritePointer(const void* pointer, const unsigned int length);
+  KVOI_NODISCARD bool checkReadPointer(const void* pointer, const unsigned int length);
+  KVOI_NODISCARD bool checkWritePointer(const void* pointer, const unsigned int length);
   ///@}
 
   ///@{

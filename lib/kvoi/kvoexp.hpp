@@ -22,4 +22,14 @@
 #  define KVOI_EXPORT __attribute__((visibility("default")))
 #endif
 
+/// \def KVOI_NODISCARD
+/// KVOI_NODISCARD marks the operations whose bool result reports a failure, so
+/// that a call that drops the result is warned about: `[[nodiscard]]` from
+/// C++17 on, empty before. Setters that cannot fail are not marked.
+#if __cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L)
+#  define KVOI_NODISCARD [[nodiscard]]
+#else
+#  define KVOI_NODISCARD
+#endif
+
 #endif

@@ -82,9 +82,11 @@ constexpr unsigned KVGMO_VERSION_3_LENGTH = sizeof(KVGMO);
 /// KVGMO_VERSION_2_LENGTH bytes, never as a whole KVGMO.
 class KVOI_EXPORT KvoGmo : public KvoErr {
 public:
+  /// The initial values, at the class-wide supported version.
   KvoGmo();
   /// Codes and all 80 bytes of the record equal the source's.
   KvoGmo(const KvoGmo& other);
+  /// Nothing to free: the record is inside the object.
   ~KvoGmo() override;
   /// Codes, then all 80 bytes of the record; self-assignment does nothing.
   KvoGmo& operator=(const KvoGmo& other);

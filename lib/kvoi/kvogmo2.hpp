@@ -27,9 +27,11 @@
 /// object copies its codes and leaves the target's record as it was.
 class KVOI_EXPORT KvoGmo3 : public KvoErr {
 public:
+  /// The initial values in storage of its own, or none and 2071.
   KvoGmo3();
   /// Own storage, then as operator=.
   KvoGmo3(const KvoGmo3& other);
+  /// Frees the record.
   ~KvoGmo3() override;
   /// Codes, then all 100 bytes of the record; self-assignment does nothing.
   KvoGmo3& operator=(const KvoGmo3& other);
@@ -59,7 +61,7 @@ public:
   void setMessageToken(const unsigned char* token);
   /// A 16-byte token is copied, an empty one sets zero bytes; any other
   /// length fails with 6111 and leaves the token as it was.
-  bool setMessageToken(const KvoBin& token);
+  KVOI_NODISCARD bool setMessageToken(const KvoBin& token);
 
   /// The version that objects constructed from now on get (3 at load). Any
   /// value is accepted; existing objects keep theirs.
@@ -73,7 +75,7 @@ private:
   bool hasRecord() const { return record_ != nullptr; }
   /// The guard of the operations that need the record: false, with 2071 and
   /// KVCC_FAILED set again, when the object holds none.
-  bool requireRecord();
+  KVOI_NODISCARD bool requireRecord();
 
   /// The highest record version that the storage holds: 3, or 0 without storage.
   long storageVersion_ = 0;

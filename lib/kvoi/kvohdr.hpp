@@ -26,10 +26,10 @@ public:
   /// encoding and character set go into the header (they now describe the data
   /// behind it), and the message gets the header's own format name, encoding
   /// 546 and character set 0.
-  bool copyOut(KvoMsg& message) override = 0;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override = 0;
   /// Reads the header at the data pointer and hands its format, encoding and
   /// character set to the message, which then names the next item.
-  bool pasteIn(KvoMsg& message) override = 0;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override = 0;
   ///@{
   /// The character set and encoding of the data after the header.
   virtual long characterSet() const = 0;
@@ -46,7 +46,7 @@ public:
   ///@}
   /// Sets the format name of the data after the header, blank-padded to its 8
   /// characters.
-  virtual bool setFormat(const char* format) = 0;
+  KVOI_NODISCARD virtual bool setFormat(const char* format) = 0;
   /// Sets the header's flags (32 bits are stored).
   virtual void setHeaderFlags(const long flags) = 0;
 };

@@ -69,6 +69,7 @@ static_assert(offsetof(KVHIH, transactionInstanceId) == 64 &&
 /// leaves the warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoHih : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoHih();
   ///@{
   /// Codes and record equal the source's.
@@ -77,8 +78,8 @@ public:
   KvoHih& operator=(const KvoHih& other);
   ///@}
 
-  bool copyOut(KvoMsg& message) override;
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }
@@ -121,7 +122,7 @@ public:
   void setTransactionInstanceId(const unsigned char* id);
   /// A byte string of 16 bytes is copied, an empty one gives 16 zero bytes;
   /// any other length fails with 6111 and leaves the field as it was.
-  bool setTransactionInstanceId(const KvoBin& id);
+  KVOI_NODISCARD bool setTransactionInstanceId(const KvoBin& id);
 
   ///@{
   /// Copy-free access to the text fields. A view getter gives the characters

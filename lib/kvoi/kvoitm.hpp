@@ -28,11 +28,11 @@ public:
   /// Writes the item at the message: a data item replaces the message data, a
   /// header goes in front of it. False, with this item's codes set, when it
   /// cannot be written.
-  virtual bool copyOut(KvoMsg& message) = 0;
+  KVOI_NODISCARD virtual bool copyOut(KvoMsg& message) = 0;
   /// Reads the item at the message's data pointer and leaves the pointer behind
   /// it. A failed read leaves the message, its data pointer and its codes as
   /// they were, and sets this item's codes.
-  virtual bool pasteIn(KvoMsg& message) = 0;
+  KVOI_NODISCARD virtual bool pasteIn(KvoMsg& message) = 0;
 
   /// True when structureId is not null, at least 4 bytes remain after the
   /// message's data pointer, and they equal the first 4 characters of

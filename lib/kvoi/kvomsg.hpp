@@ -88,9 +88,11 @@ static_assert(offsetof(KVMD, groupId) == 324 && offsetof(KVMD, field348) == 348 
 /// setVersionSupported last set (2 unless changed).
 class KVOI_EXPORT KvoMsg : public KvoCac, public KvoMtr {
 public:
+  /// An empty automatic buffer and the default descriptor (see above).
   KvoMsg();
   /// The tracker bound to the copy's own descriptor, then assignment.
   KvoMsg(const KvoMsg& other);
+  /// Frees an automatic buffer, as KvoCac does.
   ~KvoMsg() override;
   /// Buffer, tracker, the whole descriptor and the auxiliary value. The target
   /// ends with the source's codes unless copying the buffer or the tracker gave
@@ -166,8 +168,8 @@ public:
   /// Write or read an item (its copyOut or pasteIn), then copy the item's
   /// codes into the message whatever the result, so that the message also
   /// shows a warning or an earlier failure that the item still holds.
-  bool writeItem(KvoItm& item);
-  bool readItem(KvoItm& item);
+  KVOI_NODISCARD bool writeItem(KvoItm& item);
+  KVOI_NODISCARD bool readItem(KvoItm& item);
   ///@}
 
   ///@{

@@ -85,8 +85,8 @@ bool KvoMsgBytes::write(const KvoMsg& message) {
     takeCodes(bytes_);
     return false;
   }
-  bytes_.write(KVMD_LENGTH, reinterpret_cast<const char*>(message.KVMD()));
-  bytes_.write(message.messageLength(), message.bufferPointer());
+  static_cast<void>(bytes_.write(KVMD_LENGTH, reinterpret_cast<const char*>(message.KVMD())));
+  static_cast<void>(bytes_.write(message.messageLength(), message.bufferPointer()));
   return true;
 }
 
@@ -160,9 +160,9 @@ bool KvoMsgBytes::read(const char* bytes, const unsigned length, KvoMsg& message
   }
   std::memmove(message.KVMD(), bytes, KVMD_LENGTH);
   // The buffer holds the data now, so neither write nor the move can fail.
-  message.clearMessage();
-  message.write(dataLength, bytes + KVMD_LENGTH);
-  message.setDataOffset(0);
+  static_cast<void>(message.clearMessage());
+  static_cast<void>(message.write(dataLength, bytes + KVMD_LENGTH));
+  static_cast<void>(message.setDataOffset(0));
   return true;
 }
 
@@ -182,6 +182,6 @@ bool KvoMsgBytes::adopt(const char* bytes, const unsigned length, KvoMsg& messag
   }
   std::memmove(message.KVMD(), bytes, KVMD_LENGTH);
   // Not null and the length its own: useFullBuffer cannot fail.
-  message.useFullBuffer(bytes + KVMD_LENGTH, length - KVMD_LENGTH);
+  static_cast<void>(message.useFullBuffer(bytes + KVMD_LENGTH, length - KVMD_LENGTH));
   return true;
 }

@@ -33,6 +33,7 @@ class KVOI_EXPORT KvoMsgBytes : public KvoErr {
 public:
   /// No bytes, codes 0.
   KvoMsgBytes();
+  /// Frees the bytes of its own.
   ~KvoMsgBytes() override;
   ///@{
   /// The bytes and the codes are copied; a copy that cannot get storage for the
@@ -43,7 +44,7 @@ public:
 
   /// Makes this object's bytes those of the message. On failure (2071, or a
   /// descriptor that is not written) it holds no bytes.
-  bool write(const KvoMsg& message);
+  KVOI_NODISCARD bool write(const KvoMsg& message);
   /// Writes the message's bytes to the start of buffer and sets length to
   /// their number. When size is too small, fails with 6113, sets length to the
   /// number of bytes needed and writes nothing: write(message, nullptr, 0,
@@ -55,7 +56,8 @@ public:
   /// as its application buffer, written with room for the descriptor in
   /// front), only the descriptor is written: the bytes are whole without a
   /// copy of the data.
-  bool write(const KvoMsg& message, char* buffer, const unsigned size, unsigned& length);
+  KVOI_NODISCARD bool write(const KvoMsg& message, char* buffer, const unsigned size,
+                            unsigned& length);
 
   /// Writes the descriptor into the room in front of the message's buffer
   /// (KvoCac::roomInFront), so that the message's bytes stand whole in its
@@ -79,7 +81,7 @@ public:
   /// the data are copied into the message's buffer (an automatic one grows, an
   /// application buffer must hold them: else 6113), and the data pointer goes
   /// to 0. The message's codes and auxiliary value are not changed.
-  bool read(const char* bytes, const unsigned length, KvoMsg& message);
+  KVOI_NODISCARD bool read(const char* bytes, const unsigned length, KvoMsg& message);
   /// The same, except that the message adopts the data in place as its
   /// application buffer (KvoCac::useFullBuffer), without a copy: the bytes
   /// must outlive the message's use of them, and be writable if items are
@@ -89,16 +91,16 @@ public:
   /// automatic one. Bytes that lie in the message's own automatic buffer are
   /// moved into place in it, as read() does, since adopting them would free
   /// them.
-  bool adopt(const char* bytes, const unsigned length, KvoMsg& message);
+  KVOI_NODISCARD bool adopt(const char* bytes, const unsigned length, KvoMsg& message);
 
 private:
   /// The checks of bytes to be read, in this order: 6108, 6114, 6107, 6128.
-  bool checkBytes(const char* bytes, const unsigned length);
+  KVOI_NODISCARD bool checkBytes(const char* bytes, const unsigned length);
   /// The checks of a descriptor to be written or read: 6107, 6128.
-  bool checkDescriptor(const char* descriptor);
+  KVOI_NODISCARD bool checkDescriptor(const char* descriptor);
   /// The checks of a message to be written: its descriptor, then 2071 when its
   /// bytes would exceed 32 bits; sets total to their length.
-  bool checkMessage(const KvoMsg& message, unsigned& total);
+  KVOI_NODISCARD bool checkMessage(const KvoMsg& message, unsigned& total);
 
   KvoCac bytes_;
 };

@@ -118,8 +118,9 @@ bool KvoMtr::storeFeedback(long feedback) {
   return true;
 }
 
+// The raw setters have no result: a field that cannot get storage stays unset.
 void KvoMtr::setAccountingToken(const unsigned char* bytes) {
-  storeBytes(accountingToken_, kAccountingTokenLength, bytes);
+  static_cast<void>(storeBytes(accountingToken_, kAccountingTokenLength, bytes));
 }
 
 bool KvoMtr::setAccountingToken(const KvoBin& bytes) {
@@ -127,7 +128,7 @@ bool KvoMtr::setAccountingToken(const KvoBin& bytes) {
 }
 
 void KvoMtr::setCorrelationId(const unsigned char* bytes) {
-  storeBytes(correlationId_, kIdentifierLength, bytes);
+  static_cast<void>(storeBytes(correlationId_, kIdentifierLength, bytes));
 }
 
 bool KvoMtr::setCorrelationId(const KvoBin& bytes) {
@@ -135,7 +136,7 @@ bool KvoMtr::setCorrelationId(const KvoBin& bytes) {
 }
 
 void KvoMtr::setGroupId(const unsigned char* bytes) {
-  storeBytes(groupId_, kIdentifierLength, bytes);
+  static_cast<void>(storeBytes(groupId_, kIdentifierLength, bytes));
 }
 
 bool KvoMtr::setGroupId(const KvoBin& bytes) {
@@ -143,11 +144,11 @@ bool KvoMtr::setGroupId(const KvoBin& bytes) {
 }
 
 void KvoMtr::setMessageId(const unsigned char* bytes) {
-  storeBytes(messageId_, kIdentifierLength, bytes);
+  static_cast<void>(storeBytes(messageId_, kIdentifierLength, bytes));
 }
 
 bool KvoMtr::setMessageId(const KvoBin& bytes) {
   return storeBytes(messageId_, kIdentifierLength, bytes);
 }
 
-void KvoMtr::setFeedback(const long feedback) { storeFeedback(feedback); }
+void KvoMtr::setFeedback(const long feedback) { static_cast<void>(storeFeedback(feedback)); }

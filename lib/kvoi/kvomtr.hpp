@@ -29,9 +29,11 @@ public:
   static constexpr unsigned kIdentifierLength = 24;
   ///@}
 
+  /// A standalone tracker, every field unset.
   KvoMtr() = default;
   /// An unset tracker, then assignment.
   KvoMtr(const KvoMtr& other);
+  /// Frees what a standalone tracker allocated.
   ~KvoMtr() override;
   /// Codes copied, then all five fields: those unset in other become zero
   /// bytes (feedback 0), so every field of the target is set afterwards.
@@ -53,13 +55,13 @@ public:
   /// empty one for zero bytes; any other length fails with 6111 and leaves the
   /// field as it was (a field never set stays unset).
   void setAccountingToken(const unsigned char* bytes);
-  bool setAccountingToken(const KvoBin& bytes);
+  KVOI_NODISCARD bool setAccountingToken(const KvoBin& bytes);
   void setCorrelationId(const unsigned char* bytes);
-  bool setCorrelationId(const KvoBin& bytes);
+  KVOI_NODISCARD bool setCorrelationId(const KvoBin& bytes);
   void setGroupId(const unsigned char* bytes);
-  bool setGroupId(const KvoBin& bytes);
+  KVOI_NODISCARD bool setGroupId(const KvoBin& bytes);
   void setMessageId(const unsigned char* bytes);
-  bool setMessageId(const KvoBin& bytes);
+  KVOI_NODISCARD bool setMessageId(const KvoBin& bytes);
   void setFeedback(const long feedback);
   ///@}
 
@@ -75,9 +77,10 @@ private:
   /// The field's storage, allocated on first use; null when it cannot be had.
   static unsigned char* storage(unsigned char*& field, unsigned width);
   /// The raw setter's work; false when the field has no storage.
-  static bool storeBytes(unsigned char*& field, unsigned width, const unsigned char* bytes);
-  bool storeBytes(unsigned char*& field, unsigned width, const KvoBin& bytes);
-  bool storeFeedback(long feedback);
+  KVOI_NODISCARD static bool storeBytes(unsigned char*& field, unsigned width,
+                                        const unsigned char* bytes);
+  KVOI_NODISCARD bool storeBytes(unsigned char*& field, unsigned width, const KvoBin& bytes);
+  KVOI_NODISCARD bool storeFeedback(long feedback);
   void freeFields();
 
   unsigned char* accountingToken_ = nullptr;

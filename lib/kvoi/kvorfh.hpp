@@ -103,6 +103,7 @@ static_assert(offsetof(KVRMH, tailValue1) == 96 && offsetof(KVRMH, tailValue2) =
 /// not in the header.
 class KVOI_EXPORT KvoRfh : public KvoHdr {
 public:
+  /// A new header, as described above, with empty texts.
   KvoRfh();
   ///@{
   /// Codes, fixed part and texts equal the source's.
@@ -111,8 +112,8 @@ public:
   KvoRfh& operator=(const KvoRfh& other);
   ///@}
 
-  bool copyOut(KvoMsg& message) override;
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }
@@ -145,7 +146,7 @@ public:
   void setInstanceId(const unsigned char* id);
   /// A byte string of 24 bytes is copied, an empty one gives 24 zero bytes;
   /// any other length fails with 6111 and leaves the field as it was.
-  bool setInstanceId(const KvoBin& id);
+  KVOI_NODISCARD bool setInstanceId(const KvoBin& id);
 
   ///@{
   /// Copies of the texts.

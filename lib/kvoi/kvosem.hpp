@@ -21,15 +21,20 @@
 /// that a thread still holds is not allowed.
 class KVOI_EXPORT KvoSem {
 public:
+  /// Sets up the platform lock, keep flag cleared.
   KvoSem();
+  /// Removes the platform lock unless the keep flag is set.
   ~KvoSem();
+  ///@{
+  /// A lock is not copied.
   KvoSem(const KvoSem&) = delete;
   KvoSem& operator=(const KvoSem&) = delete;
+  ///@}
 
   /// Takes the lock, waiting as long as another thread holds it.
-  bool lock();
+  KVOI_NODISCARD bool lock();
   /// Gives up one hold of the lock by the calling thread.
-  bool unlock();
+  KVOI_NODISCARD bool unlock();
 
 private:
   // Storage for the platform lock, kept opaque so that this header needs no

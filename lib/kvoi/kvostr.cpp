@@ -40,7 +40,8 @@ bool WhiteSpace(const char character) { return character == ' ' || character == 
 
 KvoStr::KvoStr() = default;
 
-KvoStr::KvoStr(const KvoStr& other) : KvoItm(other) { assign(other); }
+// Construction and assignment leave a failure in the codes.
+KvoStr::KvoStr(const KvoStr& other) : KvoItm(other) { static_cast<void>(assign(other)); }
 
 KvoStr::KvoStr(KvoStr&& other) noexcept
     : KvoItm(other), text_(other.text_), storage_(other.storage_) {
@@ -69,14 +70,16 @@ KvoStr::KvoStr(const char* text) {
   }
 }
 
-KvoStr::KvoStr(const void* bytes, const unsigned count) { pasteIn(bytes, count); }
+KvoStr::KvoStr(const void* bytes, const unsigned count) {
+  static_cast<void>(pasteIn(bytes, count));
+}
 
 KvoStr::~KvoStr() { delete[] text_; }
 
 KvoStr& KvoStr::operator=(const KvoStr& other) {
   if (this != &other) {
     KvoItm::operator=(other);
-    assign(other);
+    static_cast<void>(assign(other));
   }
   return *this;
 }
@@ -190,7 +193,8 @@ KvoStr KvoStr::operator()(const unsigned offset, const unsigned count) const {
   }
   KvoStr result;
   if (taken > 0 && offset + taken <= length) {
-    result.set(text_ + offset, static_cast<unsigned>(taken));
+    // A refusal of storage is in the result's codes.
+    static_cast<void>(result.set(text_ + offset, static_cast<unsigned>(taken)));
   }
   return result;
 }
@@ -373,7 +377,7 @@ bool KvoStr::copy(char* destination, const unsigned width, const char* source, c
   const bool copied = copy(destination, width, source, outcome, pad);
   // Its callers ignore the pair, so a thread that has none loses nothing.
   if (outcome.completionCode() != KVCC_OK) {
-    setThreadCodes(outcome.completionCode(), outcome.reasonCode());
+    static_cast<void>(setThreadCodes(outcome.completionCode(), outcome.reasonCode()));
   }
   return copied;
 }
@@ -385,7 +389,8 @@ std::string_view KvoStr::view() const {
 bool KvoStr::copy(char* destination, const unsigned width, std::string_view source,
                   const char pad) {
   if (destination == nullptr && width > 0) {
-    setThreadCodes(KVCC_FAILED, KVRC_NULL_POINTER);
+    // As in the text variant: a thread without its pair loses nothing.
+    static_cast<void>(setThreadCodes(KVCC_FAILED, KVRC_NULL_POINTER));
     return false;
   }
   // The text ends at a NUL within the view, as a terminated text would; only
@@ -401,7 +406,7 @@ bool KvoStr::copy(char* destination, const unsigned width, std::string_view sour
     std::memset(destination + copied, pad, width - copied);
   }
   if (!nul && source.size() > width && source[width] != '\0') {
-    setThreadCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
+    static_cast<void>(setThreadCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED));
   }
   return true;
 }
@@ -414,14 +419,16 @@ bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
   }
   // Without its pair the thread cannot tell this copy's outcome.
   if (!setThreadCodes(KVCC_OK, KVRC_NONE)) {
-    lock.unlock();
+    // Failing already: a failed unlock would add nothing.
+    static_cast<void>(lock.unlock());
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
   const bool copied = copy(buffer, width, text_, pad);
   long completion = KVCC_OK;
   long reason = KVRC_NONE;
-  threadCodes(completion, reason);
+  // The pair was set above, so it is there to read.
+  static_cast<void>(threadCodes(completion, reason));
   setCodes(completion, reason);
   if (!lock.unlock()) {
     setCodes(KVCC_FAILED, KVRC_LOCK_FAILURE);
@@ -469,23 +476,24 @@ bool KvoStr::pasteIn(const long number) {
 
 KvoStr KvoStr::operator+(const double number) const {
   KvoStr result;
-  withNumber(result, "%f", number);
+  // The operators' results carry a failure in their codes.
+  static_cast<void>(withNumber(result, "%f", number));
   return result;
 }
 
 KvoStr KvoStr::operator+(const long number) const {
   KvoStr result;
-  withNumber(result, "%ld", number);
+  static_cast<void>(withNumber(result, "%ld", number));
   return result;
 }
 
 KvoStr& KvoStr::operator+=(const double number) {
-  pasteIn(number, "%f");
+  static_cast<void>(pasteIn(number, "%f"));
   return *this;
 }
 
 KvoStr& KvoStr::operator+=(const long number) {
-  pasteIn(number);
+  static_cast<void>(pasteIn(number));
   return *this;
 }
 

@@ -47,6 +47,7 @@ public:
   KvoStr(const char* text);
   /// The bytes appended as by pasteIn(const void*, const unsigned).
   KvoStr(const void* bytes, const unsigned count);
+  /// Frees the string's storage.
   ~KvoStr() override;
 
   /// Codes copied, then assign().
@@ -55,17 +56,17 @@ public:
   KvoStr& operator=(KvoStr&& other) noexcept;
   /// Storage of the other string's size holding all of its bytes, spare bytes
   /// included; the codes are not copied. On failure the string is empty (2071).
-  bool assign(const KvoStr& other);
+  KVOI_NODISCARD bool assign(const KvoStr& other);
   /// Storage of exactly size bytes (none for 0), the text carried over and cut
   /// to size - 1 characters if it does not fit. On failure the old storage is
   /// gone and the string is empty (2071, KVCC_FAILED).
-  bool setStorage(const unsigned size);
+  KVOI_NODISCARD bool setStorage(const unsigned size);
   /// The text from count bytes, ending early at a NUL among them: storage of
   /// count bytes with such a NUL, count + 1 without. count 0 releases the
   /// storage. A null pointer with a non-zero count fails with 6108 and changes
   /// nothing; a storage failure leaves the string empty (2071). The bytes may
   /// lie in this string's own storage.
-  bool set(const char* bytes, const unsigned count);
+  KVOI_NODISCARD bool set(const char* bytes, const unsigned count);
 
   /// The number of characters before the terminator; 0 without storage.
   unsigned length() const;
@@ -139,14 +140,14 @@ public:
   /// and returns false without a code of its own. The string is rebuilt, so
   /// its codes become OK and 0; a storage failure leaves it empty with 2071
   /// and KVCC_WARNING and returns false.
-  bool pasteIn(const double number, const char* format);
+  KVOI_NODISCARD bool pasteIn(const double number, const char* format);
   /// As above with "%ld".
-  bool pasteIn(const long number);
+  KVOI_NODISCARD bool pasteIn(const long number);
   /// Appends count bytes, each NUL becoming '.'. A null pointer with a non-zero
   /// count fails with 6108, and a size beyond 32 bits with 2071, changing
   /// nothing; a storage failure leaves the string empty (2071, KVCC_FAILED).
   /// The bytes may lie in this string's own storage.
-  bool pasteIn(const void* bytes, const unsigned count);
+  KVOI_NODISCARD bool pasteIn(const void* bytes, const unsigned count);
   /// Reads blanks and tabs, at most one sign and decimal digits from the start
   /// of the text; with at least one digit sets number to their value (clamped
   /// to the range of long) and returns the characters taken, otherwise returns
@@ -161,17 +162,17 @@ public:
   /// without storage fills the field with pad. A lock failure gives 2195; a
   /// thread for which the platform keeps no codes gives 2071 and nothing is
   /// written.
-  bool copyOut(char* buffer, const unsigned width, const char pad);
+  KVOI_NODISCARD bool copyOut(char* buffer, const unsigned width, const char pad);
 
   /// Replaces the message data with the text, without terminator, and sets the
   /// message's encoding 546, character set 0 and format "KVSTR   ". A refusal
   /// by the message gives the string the message's codes.
-  bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
   /// Reads everything after the message's data pointer as the text (up to its
   /// first NUL), growing the storage when it is too small. A format other than
   /// "KVSTR   " fails with 6119; that and a storage failure (2071) leave the
   /// message and its data pointer as they were.
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   ///@{
   /// Fixed-width field writers: the source's characters up to its terminator,
@@ -181,9 +182,10 @@ public:
   /// Codes are written only on truncation or failure.
   /// The first reports into error; the second into the library-wide pair,
   /// which only copyOut(char*, ...) reads, so its callers' codes never change.
-  static bool copy(char* destination, const unsigned width, const char* source, KvoErr& error,
-                   const char pad);
-  static bool copy(char* destination, const unsigned width, const char* source, const char pad);
+  KVOI_NODISCARD static bool copy(char* destination, const unsigned width, const char* source,
+                                  KvoErr& error, const char pad);
+  KVOI_NODISCARD static bool copy(char* destination, const unsigned width, const char* source,
+                                  const char pad);
   ///@}
 
   ///@{
@@ -219,7 +221,7 @@ private:
   ///@{
   /// This text followed by the formatted number into result; see pasteIn.
   template <typename Number>
-  bool withNumber(KvoStr& result, const char* format, Number number) const;
+  KVOI_NODISCARD bool withNumber(KvoStr& result, const char* format, Number number) const;
   ///@}
 
   char* text_ = nullptr;

@@ -157,7 +157,8 @@ bool KvoTih::pasteIn(KvoMsg& message) {
   const unsigned length = recordLength(load32(identity + offsetof(KVTIH, version)));
   char* const rest = reinterpret_cast<char*>(record_) + kIdentityLength;
   if (!readHeaderBytes(*this, message, rest, length - kIdentityLength)) {
-    message.setDataOffset(message.dataOffset() - kIdentityLength);
+    // Back to where the record starts: cannot fail.
+    static_cast<void>(message.setDataOffset(message.dataOffset() - kIdentityLength));
     return false;
   }
   std::memcpy(record_, identity, kIdentityLength);

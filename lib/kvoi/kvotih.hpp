@@ -128,6 +128,7 @@ static_assert(offsetof(KVTIH, cursorPosition) == 164 &&
 /// library-wide pair, not in the header.
 class KVOI_EXPORT KvoTih : public KvoHdr {
 public:
+  /// A new header of version 2, as described above, or none and 2071.
   KvoTih();
   ///@{
   /// Codes and record equal the source's, in a record of the copy's own.
@@ -136,8 +137,8 @@ public:
   KvoTih& operator=(const KvoTih& other);
   ///@}
 
-  bool copyOut(KvoMsg& message) override;
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return get(&KVTIH::characterSet); }
   long encoding() const override { return get(&KVTIH::encoding); }
@@ -149,14 +150,14 @@ public:
   }
   void setEncoding(const long encoding) override { set(&KVTIH::encoding, encoding); }
   /// Blank-padded.
-  bool setFormat(const char* format) override;
+  KVOI_NODISCARD bool setFormat(const char* format) override;
   void setHeaderFlags(const long flags) override { set(&KVTIH::flags, flags); }
 
   /// The record's version, 1 or 2.
   long version() const { return get(&KVTIH::version); }
   /// Versions 1 and 2 are stored; any other fails with 6128 and leaves the
   /// record as it was. Only the version field changes.
-  bool setVersion(const long version);
+  KVOI_NODISCARD bool setVersion(const long version);
 
   ///@{
   /// Integer fields set by the application.
@@ -196,19 +197,19 @@ public:
   /// getters return the characters up to the first NUL with their trailing
   /// blanks kept. Widths: authenticator and reply-to format 8, the others 4.
   KvoStr authenticator() const;
-  bool setAuthenticator(const char* authenticator);
+  KVOI_NODISCARD bool setAuthenticator(const char* authenticator);
   KvoStr replyToFormat() const;
-  bool setReplyToFormat(const char* format);
+  KVOI_NODISCARD bool setReplyToFormat(const char* format);
   KvoStr transactionIdentifier() const;
-  bool setTransactionIdentifier(const char* identifier);
+  KVOI_NODISCARD bool setTransactionIdentifier(const char* identifier);
   KvoStr facilityLike() const;
-  bool setFacilityLike(const char* facilityLike);
+  KVOI_NODISCARD bool setFacilityLike(const char* facilityLike);
   KvoStr attentionIdentifier() const;
-  bool setAttentionIdentifier(const char* identifier);
+  KVOI_NODISCARD bool setAttentionIdentifier(const char* identifier);
   KvoStr startCode() const;
-  bool setStartCode(const char* code);
+  KVOI_NODISCARD bool setStartCode(const char* code);
   KvoStr bridgeCancelCode() const;
-  bool setBridgeCancelCode(const char* code);
+  KVOI_NODISCARD bool setBridgeCancelCode(const char* code);
   ///@}
   ///@{
   /// Text fields that only the bridge fills, brought by pasteIn.
@@ -223,7 +224,7 @@ public:
   void setFacilityToken(const unsigned char* token);
   /// A byte string of 8 bytes is copied, an empty one gives 8 zero bytes; any
   /// other length fails with 6111 and leaves the token as it was.
-  bool setFacilityToken(const KvoBin& token);
+  KVOI_NODISCARD bool setFacilityToken(const KvoBin& token);
 
   ///@{
   /// Copy-free access to the text fields. A view getter gives the characters
@@ -271,13 +272,13 @@ private:
   ///@{
   /// Writes a blank-padded character field; fails with 2071 without a record.
   template <std::size_t Width>
-  bool setText(char (KVTIH::*field)[Width], const char* text);
+  KVOI_NODISCARD bool setText(char (KVTIH::*field)[Width], const char* text);
   ///@}
   /// Whether the object holds its record (its storage was obtained).
   bool hasRecord() const { return record_ != nullptr; }
   /// The guard of the operations that need the record: false, with 2071 and
   /// KVCC_FAILED, when the object holds none.
-  bool requireRecord();
+  KVOI_NODISCARD bool requireRecord();
 
   std::int32_t highestVersion_;
   KVTIH* record_;

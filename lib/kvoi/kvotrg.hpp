@@ -82,6 +82,7 @@ public:
   KvoTrg();
   /// The other's codes and whole record.
   KvoTrg(const KvoTrg& other);
+  /// Nothing to free: the record is inside the object.
   ~KvoTrg() override;
   /// Copies the codes and the whole record, version included.
   KvoTrg& operator=(const KvoTrg& other);
@@ -115,21 +116,21 @@ public:
   /// Replaces the message data with the 684-byte record: encoding 546,
   /// character set 0, format "KVTRIG  ", data pointer behind the record. A
   /// buffer that cannot take it leaves the message cleared and its codes here.
-  bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
   /// Reads a record at the message's data pointer, whatever version it holds,
   /// and moves the pointer behind it. Fails with 6107 unless the data there
   /// starts with "TM  ", then 6106 unless the encoding is 546, then 6119 unless
   /// the format is "KVTRIG  "; with fewer than 684 bytes left it takes the
   /// message's codes. A failure leaves the record and the message unchanged;
   /// the descriptor is never changed.
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
   /// Fills the caller's character form: "TMC ", version "   2", the six texts
   /// padded with blanks, the application type in decimal right-aligned in 4
   /// characters (longer numbers keep their first 4), 48 blanks as queue manager
   /// name. On success the codes are unchanged. A null record fails with 6108
   /// and writes nothing; a text that cannot be obtained or copied (2071, 2195)
   /// fails with its codes and leaves the form partly filled.
-  bool copyOut(KVTMC2* form);
+  KVOI_NODISCARD bool copyOut(KVTMC2* form);
 
 private:
   KVTM record_{};

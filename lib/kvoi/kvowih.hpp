@@ -56,6 +56,7 @@ static_assert(offsetof(KVWIH, serviceName) == 32 && offsetof(KVWIH, serviceStep)
 /// warning 6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoWih : public KvoHdr {
 public:
+  /// A new header, as described above.
   KvoWih();
   ///@{
   /// Codes and record equal the source's, reserved bytes included.
@@ -64,8 +65,8 @@ public:
   KvoWih& operator=(const KvoWih& other);
   ///@}
 
-  bool copyOut(KvoMsg& message) override;
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }
@@ -101,7 +102,7 @@ public:
   void setMessageToken(const unsigned char* token);
   /// A byte string of 16 bytes is copied, an empty one gives 16 zero bytes;
   /// any other length fails with 6111 and leaves the token as it was.
-  bool setMessageToken(const KvoBin& token);
+  KVOI_NODISCARD bool setMessageToken(const KvoBin& token);
 
   ///@{
   /// Copy-free access to the text fields. A view getter gives the characters

@@ -4,6 +4,7 @@
 #   CONSUMER_DIR  this directory
 #   WORK_DIR      a scratch directory of the test's own
 #   CXX           the compiler; GENERATOR  the CMake generator
+#   LIBDIR        the library folder under the prefix (lib, or lib/<multiarch>)
 #   TOOLCHAIN     for a cross build, its toolchain file; EMULATOR then runs
 #                 the programs built (wine)
 
@@ -35,8 +36,7 @@ function(kvoi_check_cmake_consumer prefix)
   set(build ${WORK_DIR}/cmake-consumer)
   set(arguments -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
   if(TOOLCHAIN)
-    file(GLOB package_dir LIST_DIRECTORIES true ${prefix}/lib*/cmake/kvoi)
-    list(APPEND arguments -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dkvoi_DIR=${package_dir}
+    list(APPEND arguments -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dkvoi_DIR=${prefix}/${LIBDIR}/cmake/kvoi
       "-DCMAKE_EXE_LINKER_FLAGS=-static-libgcc -static-libstdc++ -static")
   else()
     list(APPEND arguments -DCMAKE_PREFIX_PATH=${prefix})
@@ -50,7 +50,7 @@ endfunction()
 # alone, and run with the prefix's library directory on the loader's path.
 function(kvoi_check_pkgconfig_consumer prefix)
   find_program(PKG_CONFIG pkg-config REQUIRED)
-  file(GLOB pcdir LIST_DIRECTORIES true ${prefix}/lib*/pkgconfig)
+  set(pcdir ${prefix}/${LIBDIR}/pkgconfig)
   set(ENV{PKG_CONFIG_LIBDIR} ${pcdir})
   set(ENV{PKG_CONFIG_PATH} "")
   execute_process(COMMAND ${PKG_CONFIG} --cflags --libs kvoi OUTPUT_VARIABLE flags
@@ -71,8 +71,7 @@ function(kvoi_check_pkgconfig_consumer prefix)
     set(flags -Wl,-Bdynamic ${flags} -Wl,-Bstatic)
   endif()
   kvoi_run(${CXX} -std=c++17 ${static_start} ${CONSUMER_DIR}/main.cpp ${flags} -o ${program})
-  file(GLOB libdir LIST_DIRECTORIES true ${prefix}/lib*)
-  set(ENV{LD_LIBRARY_PATH} "${libdir}")
+  set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
   kvoi_run_program(${prefix} ${program})
   unset(ENV{LD_LIBRARY_PATH})
 endfunction()

@@ -52,4 +52,31 @@ bool buildMessage(const BuildRequest& request, Message& message, Problem& error,
   return true;
 }
 
+BuildRequest demoRequest() {
+  BuildRequest request;
+  request.descriptor = {
+      {"putApplicationName", "kvomsg demo"},
+      {"replyToQueueName", "DEMO.REPLY"},
+      {"userId", "demo"},
+  };
+  request.hasData = true;
+  request.data = {itemKindForOption("text"),
+                  {{"text", "Hello from kvoi: the application data, read last."}}};
+  request.headers = {
+      {itemKindForOption("rfh"),
+       {{"referenceType", "FILE"},
+        {"sourceEnvironment", "host=alpha"},
+        {"sourceName", "/outbox/report.txt"},
+        {"destinationEnvironment", "host=beta"},
+        {"destinationName", "/inbox/report.txt"}}},
+      {itemKindForOption("dlh"),
+       {{"destinationQueueName", "REPORTS.IN"},
+        {"destinationQueueManagerName", "QM.BETA"},
+        {"putApplicationName", "kvomsg demo"},
+        {"putDate", "20261222"},
+        {"putTime", "12000000"}}},
+  };
+  return request;
+}
+
 } // namespace kvomsg_tool

@@ -39,6 +39,10 @@ struct BuildRequest {
 bool buildMessage(const BuildRequest& request, Message& message, Problem& error,
                   std::vector<Problem>& warnings);
 
+// The sample message that demo writes: a string inside a reference message
+// header inside a dead-letter header, with a few descriptor fields set.
+BuildRequest demoRequest();
+
 } // namespace kvomsg_tool
 
 #endif

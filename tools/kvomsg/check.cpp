@@ -5,10 +5,11 @@
 #include <ostream>
 
 #include "input_file.hpp"
+#include "json_output.hpp"
 #include "json_writer.hpp"
-#include "output.hpp"
-#include "reasons.hpp"
 #include "msgfile.hpp"
+#include "printable.hpp"
+#include "reasons.hpp"
 
 namespace kvomsg_tool {
 
@@ -50,6 +51,8 @@ const char* statusName(const CheckResult& result) {
     return "damaged";
   case CheckResult::Status::Unreadable:
     return "unreadable";
+  case CheckResult::Status::Skipped:
+    return "skipped";
   }
   return "";
 }
@@ -69,22 +72,28 @@ CheckResult checkMessageBytes(const unsigned char* bytes, std::size_t size) {
   return result;
 }
 
-CheckResult checkMessageFile(const std::string& path) {
+CheckResult checkMessageFile(const std::string& path, bool regularOnly) {
   InputFile file;
   std::string why;
-  switch (file.open(path, kLongestMessageFile, why)) {
+  CheckResult result;
+  switch (file.open(path, kLongestMessageFile, why,
+                    regularOnly ? InputFile::Accept::RegularFile : InputFile::Accept::AnyFile)) {
   case InputFile::Result::Opened:
     return checkMessageBytes(file.data(), file.size());
-  case InputFile::Result::TooLarge: {
-    CheckResult result;
+  case InputFile::Result::TooLarge:
     result.status = CheckResult::Status::Damaged;
     result.problem = why + ", the longest message file";
     return result;
-  }
+  case InputFile::Result::NotRegular:
+    result.status = CheckResult::Status::Skipped;
+    result.problem = why;
+    return result;
+  case InputFile::Result::OutOfMemory:
+    result.outOfStorage = true;
+    break;
   case InputFile::Result::SystemError:
     break;
   }
-  CheckResult result;
   result.status = CheckResult::Status::Unreadable;
   result.problem = why;
   return result;
@@ -103,6 +112,10 @@ void printCheckLine(const std::string& path, const CheckResult& result, std::ost
   }
   if (result.status == CheckResult::Status::Unreadable) {
     out << "cannot be read: " << problem << "\n";
+    return;
+  }
+  if (result.status == CheckResult::Status::Skipped) {
+    out << "skipped: " << problem << "\n";
     return;
   }
   if (!problem.empty()) {
@@ -126,7 +139,7 @@ void printCheckLine(const std::string& path, const CheckResult& result, std::ost
     }
     out << (at == 0 ? "" : ", ")
         << (kind != nullptr ? std::string(kind->className())
-                            : "format \"" + result.items[at].format + "\"");
+                            : "format " + quotedText(result.items[at].format));
     if (run > 1) {
       out << " x" << run;
     }
@@ -147,7 +160,8 @@ void printCheckJson(const std::string& path, const CheckResult& result, std::ost
   json.string(path);
   json.key("status");
   json.string(statusName(result));
-  if (result.status == CheckResult::Status::Unreadable || !result.problem.empty()) {
+  if (result.status == CheckResult::Status::Unreadable ||
+      result.status == CheckResult::Status::Skipped || !result.problem.empty()) {
     json.key("problem");
     json.string(result.problem);
   } else {
@@ -180,7 +194,7 @@ std::vector<CheckTarget> filesToCheck(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     std::error_code error;
     if (path == "-" || !std::filesystem::is_directory(path, error)) {
-      files.push_back({path, ""});
+      files.push_back({path, "", false});
       continue;
     }
     std::vector<std::string> inside;
@@ -196,12 +210,12 @@ std::vector<CheckTarget> filesToCheck(const std::vector<std::string>& paths) {
     if (error) {
       // What was listed before the failure is not checked: the folder as a
       // whole is unreadable.
-      files.push_back({path, path + ": " + error.message()});
+      files.push_back({path, displayName(path) + ": " + error.message(), false});
       continue;
     }
     std::sort(inside.begin(), inside.end());
     for (std::string& file : inside) {
-      files.push_back({std::move(file), ""});
+      files.push_back({std::move(file), "", true});
     }
   }
   return files;

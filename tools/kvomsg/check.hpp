@@ -30,6 +30,9 @@ struct CheckResult {
     Damaged,
     // The file could not be opened or read at all.
     Unreadable,
+    // An entry of a folder that is no regular file (a FIFO, a device, a
+    // socket), which is not opened: it could wait for ever, or never end.
+    Skipped,
   };
 
   Status status = Status::Ok;
@@ -50,8 +53,10 @@ struct CheckResult {
 CheckResult checkMessageBytes(const unsigned char* bytes, std::size_t size);
 
 // The file's bytes checked; a file that cannot be opened or read is
-// Unreadable, one too long for a message Damaged.
-CheckResult checkMessageFile(const std::string& path);
+// Unreadable, one too long for a message Damaged. With regularOnly anything
+// but a regular file is Skipped, unopened; else a FIFO or a device is read
+// as standard input is, up to the longest message file.
+CheckResult checkMessageFile(const std::string& path, bool regularOnly);
 
 // The line that check prints for a file: "x.kvm: ok: KvoDlh, KvoStr; 222
 // bytes of data", "x.kvm: damaged: item 2 ...", "x.kvm: cannot be read: ...".
@@ -65,10 +70,12 @@ struct CheckTarget {
   // Why the folder could not be listed ("saved: Permission denied"); empty
   // for a file.
   std::string listingProblem;
+  // Found in a folder, not named: only a regular file is checked.
+  bool inFolder = false;
 };
 
-// The files to check: each path, with a folder standing for the files in it
-// (not those of folders inside it), in name order; a folder that cannot be
+// The files to check: each path, with a folder standing for the entries in
+// it that are no folders (not those of folders inside it), in name order; a folder that cannot be
 // opened or listed to its end stands for itself, with the reason.
 std::vector<CheckTarget> filesToCheck(const std::vector<std::string>& paths);
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "printable.hpp"
+
 namespace kvomsg_tool {
 
 namespace {
@@ -27,11 +29,11 @@ bool parseInteger(const std::string& text, long& integer, std::string& why) {
   errno = 0;
   const long long parsed = std::strtoll(start, &end, 10);
   if (text.empty() || *end != '\0' || end == start) {
-    why = "\"" + text + "\" is not a decimal integer";
+    why = quotedText(text) + " is not a decimal integer";
     return false;
   }
   if (errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) {
-    why = "\"" + text + "\" does not fit in the 32 bits of the record's field";
+    why = quotedText(text) + " does not fit in the 32 bits of the record's field";
     return false;
   }
   integer = static_cast<long>(parsed);
@@ -40,7 +42,7 @@ bool parseInteger(const std::string& text, long& integer, std::string& why) {
 
 bool parseBytes(const std::string& text, std::vector<unsigned char>& bytes, std::string& why) {
   if (text.size() % 2 != 0) {
-    why = "\"" + text + "\" is not an even number of hexadecimal digits";
+    why = quotedText(text) + " is not an even number of hexadecimal digits";
     return false;
   }
   bytes.clear();
@@ -48,7 +50,7 @@ bool parseBytes(const std::string& text, std::vector<unsigned char>& bytes, std:
     const int high = hexDigitValue(text[at]);
     const int low = hexDigitValue(text[at + 1]);
     if (high < 0 || low < 0) {
-      why = "\"" + text + "\" holds a character that is not a hexadecimal digit";
+      why = quotedText(text) + " holds a character that is not a hexadecimal digit";
       return false;
     }
     bytes.push_back(static_cast<unsigned char>(high * 16 + low));

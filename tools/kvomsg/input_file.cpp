@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "printable.hpp"
 #include "system_files.hpp"
 
 namespace kvomsg_tool {
@@ -24,10 +27,43 @@ std::string tooLarge(const std::string& path, std::uint64_t size, std::uint64_t 
          std::to_string(maxSize);
 }
 
+// "x: a FIFO, not a regular file"
+std::string notRegular(const std::string& path, mode_t mode) {
+  const char* what = S_ISFIFO(mode)   ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISDIR(mode)  ? "a folder"
+                                      : "of an unknown kind";
+  return displayName(path) + ": " + what + ", not a regular file";
+}
+
 } // namespace
 
+bool InputFile::reserve(std::size_t size) {
+  try {
+    copy_.reserve(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
+bool InputFile::append(const unsigned char* bytes, std::size_t size) {
+  try {
+    copy_.insert(copy_.end(), bytes, bytes + size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
 std::string displayName(const std::string& path) {
-  return path == "-" ? std::string("standard input") : path;
+  return path == "-" ? std::string("standard input") : printable(path);
 }
 
 InputFile::~InputFile() { release(); }
@@ -59,9 +95,18 @@ struct Descriptor {
 } // namespace
 
 InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize,
-                                  std::string& why) {
+                                  std::string& why, Accept accept) {
   release();
   Descriptor file;
+  const bool regularOnly = accept == Accept::RegularFile;
+  if (regularOnly && path != "-") {
+    // Told before it is opened: a socket cannot be, and a FIFO would wait.
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      why = notRegular(path, status.st_mode);
+      return Result::NotRegular;
+    }
+  }
   if (path == "-") {
     if (::isatty(STDIN_FILENO)) {
       why = "standard input is a terminal: pipe or redirect a message file into it";
@@ -69,7 +114,8 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
     }
     file.fd = STDIN_FILENO;
   } else {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, in case the file was replaced by a FIFO since.
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     file.owned = true;
     if (file.fd < 0) {
       why = systemReason(displayName(path));
@@ -85,6 +131,10 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
     errno = EISDIR;
     why = systemReason(displayName(path));
     return Result::SystemError;
+  }
+  if (regularOnly && !S_ISREG(status.st_mode)) {
+    why = notRegular(path, status.st_mode);
+    return Result::NotRegular;
   }
   if (S_ISREG(status.st_mode)) {
     const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
@@ -103,7 +153,11 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
       }
       // Some file systems cannot map; read the file instead.
     }
-    copy_.reserve(static_cast<std::size_t>(size));
+    if (!reserve(static_cast<std::size_t>(size))) {
+      why = displayName(path) + ": out of memory for its " + std::to_string(size) + " bytes";
+      release();
+      return Result::OutOfMemory;
+    }
   }
   unsigned char block[65536];
   for (;;) {
@@ -124,7 +178,12 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
       release();
       return Result::TooLarge;
     }
-    copy_.insert(copy_.end(), block, block + got);
+    if (!append(block, static_cast<std::size_t>(got))) {
+      why = displayName(path) + ": out of memory after " + std::to_string(copy_.size()) +
+            " bytes";
+      release();
+      return Result::OutOfMemory;
+    }
   }
   data_ = copy_.data();
   size_ = copy_.size();

@@ -27,6 +27,19 @@ public:
     SystemError,
     // More than maxSize bytes.
     TooLarge,
+    // Only a regular file was asked for, and this is none; why says what it
+    // is ("x: a FIFO, not a regular file").
+    NotRegular,
+    // The bytes read so far could not be held in memory.
+    OutOfMemory,
+  };
+
+  enum class Accept {
+    // Whatever can be read: a regular file, a pipe, a FIFO, a device.
+    AnyFile,
+    // Only a regular file (through any symbolic links), which is opened
+    // without waiting: a FIFO, a device or a socket is never opened.
+    RegularFile,
   };
 
   InputFile() = default;
@@ -38,7 +51,8 @@ public:
   // failure why says what failed, beginning with the path ("x.kvm holds
   // 5368709120 bytes, more than 4294967659", "x.kvm: No such file or
   // directory"), and the object holds no bytes.
-  Result open(const std::string& path, std::uint64_t maxSize, std::string& why);
+  Result open(const std::string& path, std::uint64_t maxSize, std::string& why,
+              Accept accept = Accept::AnyFile);
 
   const unsigned char* data() const { return data_; }
   std::size_t size() const { return size_; }
@@ -47,6 +61,9 @@ public:
 
 private:
   void release();
+  // Grow the copy; false when the memory cannot be had.
+  bool reserve(std::size_t size);
+  bool append(const unsigned char* bytes, std::size_t size);
 
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -11,7 +11,9 @@
 #include <kvoi/kvotih.hpp>
 #include <kvoi/kvotrg.hpp>
 
+#include "field_tables.hpp"
 #include "message.hpp"
+#include "printable.hpp"
 #include "suggest.hpp"
 
 namespace kvomsg_tool {
@@ -99,7 +101,7 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
     const Field<Item>* field = findField<Item>(setting.name);
     if (field == nullptr) {
       const std::string nearest = closestMatch(setting.name, settableNames<Item>());
-      error.text = std::string(className) + " has no field \"" + setting.name + "\"" +
+      error.text = std::string(className) + " has no field " + quotedText(setting.name) +
                    (nearest.empty() ? "." : "; did you mean \"" + nearest + "\"?") +
                    " The fields to set are: " + joined(settableNames<Item>());
       return false;
@@ -120,7 +122,7 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
     KvoErr codes;
     if (!field->set(item, value, codes)) {
       const std::string mismatch = formMismatch(field->form(), setting.value);
-      error.text = where + ": the value \"" + setting.value + "\" was refused" +
+      error.text = where + ": the value " + quotedText(setting.value) + " was refused" +
                    (mismatch.empty() ? form : " (" + mismatch + ")");
       error.codes = codes;
       return false;
@@ -134,14 +136,14 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
       }
       const std::string& kept = stored.text;
       if (withoutTrailingBlanks(kept) != withoutTrailingBlanks(setting.value)) {
-        Problem warning{where + ": \"" + setting.value + "\" was cut to \"" + kept + "\"" + form,
+        Problem warning{where + ": " + quotedText(setting.value) + " was cut to " + quotedText(kept) + form,
                         {}};
         warning.codes.setCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED);
         warnings.push_back(warning);
       } else if (!formMismatch(field->form(), setting.value).empty()) {
         // Kept whole, but not a date or time as the field holds them.
         warnings.push_back(
-            {where + ": \"" + setting.value + "\" is not of the field's form" + form, {}});
+            {where + ": " + quotedText(setting.value) + " is not of the field's form" + form, {}});
       }
     }
   }

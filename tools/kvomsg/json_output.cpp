@@ -1,5 +1,6 @@
+#include "json_output.hpp"
+
 #include "json_writer.hpp"
-#include "output.hpp"
 #include "reasons.hpp"
 
 namespace kvomsg_tool {

@@ -1,49 +1,11 @@
 #include "json_writer.hpp"
 
+#include "printable.hpp"
+
 #include <cstdio>
 
+
 namespace kvomsg_tool {
-
-namespace {
-
-// The length of the valid UTF-8 sequence at text[at], or 0 when none starts
-// there; sets invalid to the bytes that one replacement character stands
-// for (the longest start of a sequence that could still have been valid).
-std::size_t utf8Sequence(const unsigned char* text, std::size_t size, std::size_t at,
-                         std::size_t& invalid) {
-  const auto byte = [&](std::size_t offset) { return text[at + offset]; };
-  const unsigned char first = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (first < 0x80) {
-    return 1;
-  } else if (first >= 0xc2 && first <= 0xdf) {
-    length = 2;
-  } else if (first >= 0xe0 && first <= 0xef) {
-    length = 3;
-    low = first == 0xe0 ? 0xa0 : 0x80;
-    high = first == 0xed ? 0x9f : 0xbf;
-  } else if (first >= 0xf0 && first <= 0xf4) {
-    length = 4;
-    low = first == 0xf0 ? 0x90 : 0x80;
-    high = first == 0xf4 ? 0x8f : 0xbf;
-  } else {
-    invalid = 1;
-    return 0;
-  }
-  for (std::size_t offset = 1; offset < length; ++offset) {
-    const bool inRange = at + offset < size && byte(offset) >= (offset == 1 ? low : 0x80) &&
-                         byte(offset) <= (offset == 1 ? high : 0xbf);
-    if (!inRange) {
-      invalid = offset;
-      return 0;
-    }
-  }
-  return length;
-}
-
-} // namespace
 
 void writeJsonString(std::ostream& out, const unsigned char* text, std::size_t size) {
   // Written in blocks, so that a long text needs no escaped copy of itself.
@@ -62,7 +24,8 @@ void writeJsonString(std::ostream& out, const unsigned char* text, std::size_t s
       at += invalid;
       continue;
     }
-    if (length > 1) {
+    const std::uint32_t codePoint = codePointOf(text + at, length);
+    if (length > 1 && !isControlCharacter(codePoint)) {
       block.append(reinterpret_cast<const char*>(text + at), length);
     } else if (c == '"') {
       block += "\\\"";
@@ -78,9 +41,9 @@ void writeJsonString(std::ostream& out, const unsigned char* text, std::size_t s
       block += "\\r";
     } else if (c == '\t') {
       block += "\\t";
-    } else if (c < 0x20) {
+    } else if (isControlCharacter(codePoint)) {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
       block += escape;
     } else {
       block += static_cast<char>(c);

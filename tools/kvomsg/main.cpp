@@ -4,7 +4,8 @@
 #include <iostream>
 
 #include "cli.hpp"
-#include "commands.hpp"
+#include "status.hpp"
+#include "system_files.hpp"
 
 int main(int argc, char** argv) {
 #ifdef SIGXFSZ
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
   // reports and cleans up after, instead of ending the process half-way.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  // An interrupt or a hang-up leaves no temporary file behind.
+  kvomsg_tool::removeTemporaryFilesOnSignals();
   // The library reports through codes; only the standard library and the
   // command-line parser throw, and then the tool cannot go on.
   return kvomsg_tool::runReportingExceptions(

@@ -6,7 +6,8 @@ namespace kvomsg_tool {
 
 KvoStr Message::structureId() const {
   KvoStr text;
-  text.set(KVMD()->structureId, sizeof KVMD()->structureId);
+  // A refusal of storage leaves the text empty, with 2071 in its codes.
+  static_cast<void>(text.set(KVMD()->structureId, sizeof KVMD()->structureId));
   return text;
 }
 

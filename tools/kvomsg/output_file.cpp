@@ -1,5 +1,6 @@
 #include "output_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "printable.hpp"
 #include "system_files.hpp"
 
 namespace kvomsg_tool {
@@ -27,13 +29,73 @@ std::string baseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Why a terminal named by -o is refused.
+std::string terminalProblem(const std::string& path) {
+  return outputName(path) + " is a terminal, and a message file is binary: give -o a file name";
+}
+
+const char kTemporarySuffix[] = ".tmp";
+// The random part of a temporary name: eight hexadecimal digits.
+constexpr std::size_t kRandomDigits = 8;
+
+// The start of the temporary name beside target: ".NAME.", with as much of
+// the target's name as leaves room for the random digits and the suffix in
+// the longest name that the folder's file system takes.
+std::string temporaryStem(const std::string& target) {
+  const std::string directory = directoryOf(target);
+  const long longest = ::pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+  const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : 255;
+  const std::size_t added = 2 + kRandomDigits + sizeof kTemporarySuffix - 1;
+  const std::string name = baseNameOf(target);
+  const std::size_t kept = limit > added ? std::min(name.size(), limit - added) : 0;
+  return directory + "." + name.substr(0, kept) + ".";
+}
+
+// The descriptor that a path names: /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N (or this process's number in place of self); -1 for any
+// other path.
+int descriptorNamed(const std::string& path) {
+  if (path == "/dev/stdin") {
+    return STDIN_FILENO;
+  }
+  if (path == "/dev/stdout") {
+    return STDOUT_FILENO;
+  }
+  if (path == "/dev/stderr") {
+    return STDERR_FILENO;
+  }
+  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                  "/proc/" + std::to_string(::getpid()) + "/fd/"};
+  for (const std::string& prefix : prefixes) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+        path.size() - prefix.size() > 9) {
+      continue;
+    }
+    int fd = 0;
+    for (std::size_t at = prefix.size(); at < path.size(); ++at) {
+      if (path[at] < '0' || path[at] > '9') {
+        return -1;
+      }
+      fd = fd * 10 + (path[at] - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
 // The file that path names through any symbolic links, whether that file is
 // there or not: each link's text is read, relative to the link's directory.
-// False with errno set when a link cannot be read or they go round in a
-// loop.
-bool resolveLinks(const std::string& path, std::string& target) {
+// A path on the way that names an open descriptor stops the walk: its link
+// is a magic one, whose text names no path to write (a pipe's is "pipe:[N]"),
+// and descriptor is set to it; else descriptor is -1. False with errno set
+// when a link cannot be read or they go round in a loop.
+bool resolveLinks(const std::string& path, std::string& target, int& descriptor) {
   target = path;
   for (int links = 0; links < 40; ++links) {
+    descriptor = descriptorNamed(target);
+    if (descriptor >= 0) {
+      return true;
+    }
     struct stat status;
     if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
       return true;
@@ -57,18 +119,18 @@ bool resolveLinks(const std::string& path, std::string& target) {
 } // namespace
 
 std::string outputName(const std::string& path) {
-  return path == "-" ? std::string("standard output") : path;
+  return path == "-" ? std::string("standard output") : printable(path);
 }
 
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
-  if (fd_ >= 0 && fd_ != STDOUT_FILENO) {
+  if (fd_ >= 0 && ownsDescriptor_) {
     ::close(fd_);
   }
   fd_ = -1;
   if (!temporaryPath_.empty()) {
-    ::unlink(temporaryPath_.c_str());
+    removeTemporaryFile(temporaryPath_);
     temporaryPath_.clear();
   }
 }
@@ -78,6 +140,7 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
   path_ = path;
   target_ = path;
   inPlace_ = false;
+  ownsDescriptor_ = true;
   if (path == "-") {
     if (::isatty(STDOUT_FILENO)) {
       why = "standard output is a terminal, and a message file is binary: redirect it to a "
@@ -85,14 +148,19 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
       return Result::Terminal;
     }
     fd_ = STDOUT_FILENO;
+    ownsDescriptor_ = false;
     inPlace_ = true;
     return Result::Opened;
   }
   // A symbolic link keeps pointing at the file it names, which is replaced,
   // or written when it is not there yet.
-  if (!resolveLinks(path, target_)) {
+  int descriptor = -1;
+  if (!resolveLinks(path, target_, descriptor)) {
     why = systemReason(outputName(path));
     return Result::SystemError;
+  }
+  if (descriptor >= 0) {
+    return openDescriptor(descriptor, why);
   }
   struct stat status;
   // The new file takes the mode of the one it replaces; a new one gets the
@@ -101,10 +169,15 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
   bool keepMode = false;
   if (::stat(target_.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode)) {
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (fd_ < 0) {
         why = systemReason(outputName(path));
         return Result::SystemError;
+      }
+      if (::isatty(fd_)) {
+        discard();
+        why = terminalProblem(path);
+        return Result::Terminal;
       }
       inPlace_ = true;
       return Result::Opened;
@@ -112,8 +185,7 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     mode = status.st_mode & 07777;
     keepMode = true;
   }
-  fd_ = createUniqueFile(directoryOf(target_) + "." + baseNameOf(target_) + ".", ".tmp", mode,
-                         temporaryPath_);
+  fd_ = createUniqueFile(temporaryStem(target_), kTemporarySuffix, mode, temporaryPath_);
   if (fd_ < 0) {
     why = errno == EEXIST ? outputName(path) + ": no unused name for a temporary file beside it"
                           : systemReason(outputName(path));
@@ -124,6 +196,25 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     discard();
     return Result::SystemError;
   }
+  return Result::Opened;
+}
+
+OutputFile::Result OutputFile::openDescriptor(int descriptor, std::string& why) {
+  // The descriptor's own file description is written, at its offset and with
+  // its flags: a file that the shell opened to append to is appended to.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    why = systemReason(outputName(path_));
+    return Result::SystemError;
+  }
+  if (::isatty(descriptor)) {
+    why = terminalProblem(path_);
+    return Result::Terminal;
+  }
+  fd_ = descriptor;
+  ownsDescriptor_ = false;
+  inPlace_ = true;
   return Result::Opened;
 }
 
@@ -161,7 +252,7 @@ bool OutputFile::commit(std::string& why) {
     // A pipe or a terminal cannot be synchronised; its writes are complete.
     const int fd = fd_;
     fd_ = -1;
-    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
+    if (ownsDescriptor_ && ::close(fd) != 0) {
       why = systemReason(outputName(path_));
       return false;
     }
@@ -177,7 +268,7 @@ bool OutputFile::commit(std::string& why) {
     discard();
     return false;
   }
-  if (::rename(temporaryPath_.c_str(), target_.c_str()) != 0) {
+  if (!renameTemporaryFile(temporaryPath_, target_)) {
     why = systemReason(outputName(path_));
     discard();
     return false;

@@ -11,9 +11,14 @@ namespace kvomsg_tool {
 // place once everything is written; a failure, or an object destroyed
 // before commit(), removes the temporary file and leaves whatever was at the
 // target as it was. "-" is standard output, which is refused when it is a
-// terminal; targets that are not regular files (devices, pipes) are written
-// in place, and a symbolic link is followed to the file it names, which
-// is created when it is not there (a dangling link stays and then names it).
+// terminal, as is a terminal named by a path. A path that names an open
+// descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is that descriptor,
+// written in place at its offset, appended to where it appends. Targets that
+// are not regular files (devices, pipes) are written in place too, and a
+// symbolic link is followed to the file it names, which is created when it
+// is not there (a dangling link stays and then names it). The temporary name
+// is ".NAME.XXXXXXXX.tmp", with NAME cut where the whole would be longer than
+// the file system takes.
 class OutputFile {
 public:
   enum class Result {
@@ -40,6 +45,7 @@ public:
 
 private:
   void discard();
+  Result openDescriptor(int descriptor, std::string& why);
 
   // The path as given, for messages, and the file it names, through a
   // symbolic link.
@@ -48,6 +54,9 @@ private:
   std::string temporaryPath_;
   int fd_ = -1;
   bool inPlace_ = false;
+  // False for a descriptor that the process had open before: standard output,
+  // or one named by its path.
+  bool ownsDescriptor_ = true;
 };
 
 // The path as messages name it: "standard output" for "-".

@@ -1,10 +1,11 @@
+#include "text_output.hpp"
+
 #include <cstdio>
-#include <sstream>
 #include <string>
 
-#include "output.hpp"
-#include "reasons.hpp"
 #include "msgfile.hpp"
+#include "printable.hpp"
+#include "reasons.hpp"
 
 namespace kvomsg_tool {
 
@@ -12,38 +13,6 @@ namespace {
 
 constexpr std::size_t kNameWidth = 32;
 constexpr std::size_t kDumpWidth = 16;
-
-// A text in double quotes, with quotes, backslashes and bytes that do not
-// print escaped, so that every byte of it shows; written in blocks, so that a
-// long text needs no quoted copy of itself.
-void printQuoted(const unsigned char* text, std::size_t size, std::ostream& out) {
-  constexpr std::size_t kBlock = 65536;
-  std::string block = "\"";
-  for (std::size_t at = 0; at < size; ++at) {
-    if (block.size() >= kBlock) {
-      out << block;
-      block.clear();
-    }
-    const unsigned char c = text[at];
-    if (c == '"' || c == '\\') {
-      block += '\\';
-      block += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      block += escape;
-    } else {
-      block += static_cast<char>(c);
-    }
-  }
-  out << block << '"';
-}
-
-std::string quoted(const std::string& text) {
-  std::ostringstream out;
-  printQuoted(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out);
-  return out.str();
-}
 
 // Offset, sixteen bytes in hexadecimal and the same bytes as characters.
 void printDump(const unsigned char* bytes, std::size_t size, std::ostream& out) {
@@ -106,7 +75,7 @@ void printItem(std::size_t number, const ShownItem& item, std::ostream& out) {
   if (item.kind != nullptr) {
     out << item.kind->className() << ", " << item.kind->description() << "\n";
   } else {
-    out << "format " << quoted(item.format) << ", which no class of the library reads\n";
+    out << "format " << quotedText(item.format) << ", which no class of the library reads\n";
   }
   const bool dumpBytes = item.kind == nullptr || !item.kind->isHeader();
   for (const ShownField& field : item.fields) {

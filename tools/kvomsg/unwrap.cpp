@@ -5,9 +5,11 @@
 #include <kvoi/kvochain.hpp>
 #include <kvoi/kvodlh.hpp>
 
+#include "json_output.hpp"
 #include "json_writer.hpp"
-#include "output.hpp"
 #include "output_file.hpp"
+#include "printable.hpp"
+#include "text_output.hpp"
 
 namespace kvomsg_tool {
 
@@ -37,8 +39,8 @@ public:
   void header(std::size_t number, const ShownItem& header) override {
     printItem(number, header, out_);
     if (const char* queue = fieldText(header, "destinationQueueName")) {
-      out_ << "  the message was going to queue \"" << queue << "\" on queue manager \""
-           << fieldText(header, "destinationQueueManagerName") << "\"\n";
+      out_ << "  the message was going to queue " << quotedText(queue) << " on queue manager "
+           << quotedText(fieldText(header, "destinationQueueManagerName")) << "\n";
     }
   }
 
@@ -46,8 +48,8 @@ public:
     out_ << "\n"
          << (result.headerCount == 1 ? std::string("1 header")
                                      : std::to_string(result.headerCount) + " headers")
-         << " taken off; " << outputName(outputPath) << " holds the rest, format \""
-         << formatOf(result.descriptor) << "\", encoding " << result.descriptor.encoding
+         << " taken off; " << outputName(outputPath) << " holds the rest, format "
+         << quotedText(formatOf(result.descriptor)) << ", encoding " << result.descriptor.encoding
          << ", character set " << result.descriptor.characterSet << "\n";
   }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../kvoexp.hpp"
+
 namespace kvoi_internal {
 
 // The heap is trimmed after this many thread ends unless "KVR_RT_HEAPMIN" says otherwise.
@@ -54,8 +56,8 @@ inline std::uint32_t heapTrimInterval(const char* value) {
 // thread's first store). Both return false, and leave the pair or the
 // arguments as they were, when the platform gave the library no slot at load
 // or refuses to store the value.
-bool setThreadCodes(long completion, long reason);
-bool threadCodes(long& completion, long& reason);
+KVOI_NODISCARD bool setThreadCodes(long completion, long reason);
+KVOI_NODISCARD bool threadCodes(long& completion, long& reason);
 
 // The slot value that holds a pair, and back.
 inline void* packCodes(long completion, long reason) {

@@ -155,7 +155,7 @@ inline void setFieldBytes(unsigned char* field, unsigned width, const unsigned c
 
 // A byte field from a byte string of exactly the width, or empty for zero
 // bytes; any other length fails with 6111 on error and leaves the field.
-inline bool setFieldBytes(unsigned char* field, unsigned width, const KvoBin& bytes,
+KVOI_NODISCARD inline bool setFieldBytes(unsigned char* field, unsigned width, const KvoBin& bytes,
                           KvoErr& error) {
   if (bytes.dataLength() == width) {
     std::memmove(field, bytes.dataPointer(), width);
@@ -185,7 +185,8 @@ void setFieldBytes(unsigned char (&field)[Width], const unsigned char* bytes) {
 }
 
 template <std::size_t Width>
-bool setFieldBytes(unsigned char (&field)[Width], const KvoBin& bytes, KvoErr& error) {
+KVOI_NODISCARD bool setFieldBytes(unsigned char (&field)[Width], const KvoBin& bytes,
+                                  KvoErr& error) {
   return setFieldBytes(field, Width, bytes, error);
 }
 

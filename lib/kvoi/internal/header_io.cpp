@@ -91,7 +91,9 @@ void takeDescription(KvoHdr& header, const HeaderDescription& description, KvoMs
   } else {
     header.setEncoding(message.encoding());
     header.setCharacterSet(message.characterSet());
-    header.setFormat(FormatName(message.KVMD()->format).text);
+    // Every header's copyOut has its record before it gets here, so its
+    // setter cannot fail.
+    static_cast<void>(header.setFormat(FormatName(message.KVMD()->format).text));
   }
   message.setEncoding(KVENC_NATIVE);
   message.setCharacterSet(0);
@@ -189,9 +191,11 @@ bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& m
       // The write of a piece with a length and no bytes fails (6108). The
       // data behind the room is no longer whole, so the message ends behind
       // the pieces written.
-      message.setDataOffset(offset);
-      message.write(piece.length, nullptr);
-      message.setMessageLength(offset);
+      // Within the message, and shortening it: neither can fail; the
+      // write fails, as it must, with the codes that it leaves.
+      static_cast<void>(message.setDataOffset(offset));
+      static_cast<void>(message.write(piece.length, nullptr));
+      static_cast<void>(message.setMessageLength(offset));
       header.takeCodes(message);
       return false;
     }
@@ -200,7 +204,8 @@ bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& m
     std::memcpy(room + offset, bytes, piece.length);
     offset += piece.length;
   }
-  message.setDataOffset(message.messageLength());
+  // Within the message: cannot fail.
+  static_cast<void>(message.setDataOffset(message.messageLength()));
   return true;
 }
 

@@ -37,7 +37,8 @@ void startHeader(KvoHdr& header, Record& record, const char* structureId, std::i
   record.version = version;
   header.setEncoding(KVENC_NATIVE);
   header.setCharacterSet(0);
-  header.setFormat(KVFMT_NONE);
+  // A header that got no record has its 2071 already.
+  static_cast<void>(header.setFormat(KVFMT_NONE));
 }
 
 // One run of bytes of a header as it travels in message data: the record, or
@@ -66,8 +67,8 @@ struct HeaderPiece {
 // length. On success the data pointer and the message
 // length stand at the end of the data and the header's codes are left as
 // they were.
-bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
-                 std::initializer_list<HeaderPiece> pieces);
+KVOI_NODISCARD bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
+                                 std::initializer_list<HeaderPiece> pieces);
 
 // The description fields of a header's own record: the encoding, character
 // set and format of the data behind it.
@@ -85,8 +86,9 @@ template <typename Record> HeaderDescription descriptionOf(Record& record) {
 // message's description goes straight into them, with the bytes that the
 // header's setters would give them, without the virtual calls and the text
 // built for the format.
-bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& message,
-                 const char* format, std::initializer_list<HeaderPiece> pieces);
+KVOI_NODISCARD bool writeHeader(KvoHdr& header, const HeaderDescription& description,
+                                 KvoMsg& message, const char* format,
+                                 std::initializer_list<HeaderPiece> pieces);
 
 // The checks that come before a header's bytes are read, in this order: the
 // 4-character structureId at the data pointer (6107, also for fewer than 4
@@ -95,13 +97,15 @@ bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& m
 // own, of 4 and 8 characters. A failed check sets the reason, then
 // KVCC_FAILED on codes and returns false; the message, its codes and its data
 // pointer are never changed.
-bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId, const char* format);
+KVOI_NODISCARD bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
+                                 const char* format);
 
 // Reads length bytes at the data pointer into into and moves the data pointer
 // on by length. When fewer bytes remain (the message's 6114), codes takes
 // over the message's codes, reason first, and into and the data pointer are
 // left as they were.
-bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length);
+KVOI_NODISCARD bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into,
+                                     unsigned length);
 
 // Describes the data behind the header to the message: its encoding and
 // character set become the header's, its format the 8 characters at
@@ -115,11 +119,13 @@ void handOnDescription(const HeaderDescription& description, KvoMsg& message);
 // readHeaderBytes of length bytes into record, then handOnDescription
 // with formatField (inside record). A failure sets the header's codes and
 // leaves record and data pointer as they were.
-bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
-                void* record, unsigned length, const char* formatField);
+KVOI_NODISCARD bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId,
+                                const char* format, void* record, unsigned length,
+                                const char* formatField);
 // The same, the description handed on from the record's fields.
-bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
-                void* record, unsigned length, const HeaderDescription& description);
+KVOI_NODISCARD bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId,
+                                const char* format, void* record, unsigned length,
+                                const HeaderDescription& description);
 
 } // namespace kvoi_internal
 

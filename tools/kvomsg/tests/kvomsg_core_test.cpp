@@ -22,13 +22,14 @@
 #include "build.hpp"
 #include "chain.hpp"
 #include "check.hpp"
-#include "commands.hpp"
 #include "input_file.hpp"
+#include "json_output.hpp"
 #include "message.hpp"
 #include "msgfile.hpp"
-#include "output.hpp"
 #include "reasons.hpp"
+#include "status.hpp"
 #include "support/failing_alloc.hpp"
+#include "text_output.hpp"
 #include "unwrap.hpp"
 
 namespace kvomsg_tool {

@@ -1,5 +1,5 @@
-// The tool's own text handling: JSON strings from any bytes, and the
-// suggestions for misspelt names.
+// The tool's own text handling: JSON strings and lines of text from any
+// bytes, and the suggestions for misspelt names.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json_writer.hpp"
+#include "printable.hpp"
 #include "suggest.hpp"
 
 namespace kvomsg_tool {
@@ -29,7 +30,10 @@ TEST(KvomsgJsonString, EscapesAndReplacesWhatIsNoUtf8) {
       {"", "\"\""},
       {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
       {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
-      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\\u007f\""},
+      // Characters that act instead of showing: a C1 control (NEL), a line
+      // separator and a right-to-left override.
+      {"a\xc2\x85\xe2\x80\xa8\xe2\x80\xaez", "\"a\\u0085\\u2028\\u202ez\""},
       // Valid sequences of two, three and four bytes stay as they are.
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
       // A lone continuation byte, a byte that never starts a sequence.
@@ -56,6 +60,35 @@ TEST(KvomsgJsonString, WritesLongTextsWhole) {
   const std::string written = json(text);
   ASSERT_EQ(written.size(), text.size() + 3);
   EXPECT_EQ(written.substr(65535, 4), "x\\\"x");
+}
+
+// In lines of text every byte shows and none acts: valid UTF-8 as it is,
+// whatever else as \xNN, byte by byte.
+TEST(KvomsgPrintable, ShowsTextAndEscapesTheRest) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "\"\""},
+      {"C:\\outbox \"a\"", "\"C:\\\\outbox \\\"a\\\"\""},
+      // A newline would split the line, an escape sequence drive the terminal.
+      {"x.kvm\nok", "\"x.kvm\\x0aok\""},
+      {"\x1b[31mred\x7f", "\"\\x1b[31mred\\x7f\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"\xc2\x9b\xe2\x80\xae", "\"\\xc2\\x9b\\xe2\\x80\\xae\""},
+      // No UTF-8: a lone continuation, an overlong form, a sequence cut short.
+      {"a\x80\xff", "\"a\\x80\\xff\""},
+      {"\xc0\xaf", "\"\\xc0\\xaf\""},
+      {"\xe2\x82z", "\"\\xe2\\x82z\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quotedText(c.text), c.expected) << "for the bytes of " << c.expected;
+    std::ostringstream streamed;
+    printQuoted(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size(), streamed);
+    EXPECT_EQ(streamed.str(), c.expected);
+  }
+  EXPECT_EQ(printable("a\nb"), "a\\x0ab");
 }
 
 TEST(KvomsgJsonWriter, NestsAndSeparates) {

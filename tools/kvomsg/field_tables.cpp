@@ -1,3 +1,5 @@
+#include "field_tables.hpp"
+
 // The field table of every class the tool builds and shows. Names are those
 // of the library's getters; a field without a setter is filled by the library
 // (the description a header takes over when it is written) or only read from
@@ -14,7 +16,6 @@
 #include <kvoi/kvotih.hpp>
 #include <kvoi/kvotrg.hpp>
 
-#include "fields.hpp"
 #include "message.hpp"
 
 namespace kvomsg_tool {

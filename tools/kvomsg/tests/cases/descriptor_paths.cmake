@@ -1,0 +1,36 @@
+# -o with a path that names an open descriptor writes through it, in place:
+# into a pipe, and appended to a file that standard output appends to.
+kvomsg(0 ARGS build -o expected.kvm --text hi)
+kvomsg(0 OUT shown ARGS show expected.kvm)
+file(READ "${WORK_DIR}/expected.kvm" message HEX)
+file(WRITE "${WORK_DIR}/earlier.txt" "earlier\n")
+file(READ "${WORK_DIR}/earlier.txt" earlier HEX)
+foreach(path /dev/stdout /dev/fd/1 /proc/self/fd/1)
+  execute_process(COMMAND "${KVOMSG}" build -o ${path} --text hi COMMAND "${KVOMSG}" show -
+    WORKING_DIRECTORY "${WORK_DIR}" RESULTS_VARIABLE results OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  if(NOT results STREQUAL "0;0" OR NOT out STREQUAL shown)
+    message(FATAL_ERROR "build -o ${path} into a pipe: ${results} ${err}\n${out}")
+  endif()
+  file(COPY_FILE "${WORK_DIR}/earlier.txt" "${WORK_DIR}/log.txt")
+  execute_process(COMMAND sh -c "exec \"$0\" build -o ${path} --text hi >> log.txt" "${KVOMSG}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE err)
+  file(READ "${WORK_DIR}/log.txt" log HEX)
+  if(NOT result EQUAL 0 OR NOT log STREQUAL "${earlier}${message}")
+    message(FATAL_ERROR "build -o ${path} >> log.txt did not append: ${result} ${err}")
+  endif()
+endforeach()
+# Any descriptor: one opened to append, and one that is not open.
+file(COPY_FILE "${WORK_DIR}/earlier.txt" "${WORK_DIR}/log.txt")
+execute_process(COMMAND sh -c "exec \"$0\" build -o /dev/fd/7 --text hi 7>> log.txt" "${KVOMSG}"
+  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE err)
+file(READ "${WORK_DIR}/log.txt" log HEX)
+if(NOT result EQUAL 0 OR NOT log STREQUAL "${earlier}${message}")
+  message(FATAL_ERROR "build -o /dev/fd/7 7>> log.txt did not append: ${result} ${err}")
+endif()
+kvomsg(3 ERR_MATCHES "^kvomsg build: /dev/fd/9: Bad file descriptor\n$"
+  ARGS build -o /dev/fd/9 --text hi)
+file(GLOB left "${WORK_DIR}/.*")
+if(left)
+  message(FATAL_ERROR "writing through descriptors left temporary files: ${left}")
+endif()

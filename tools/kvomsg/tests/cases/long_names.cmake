@@ -1,0 +1,18 @@
+# The longest names the file system takes can be written: the temporary name
+# beside them is cut to fit.
+foreach(length 241 242 254 255)
+  math(EXPR stem "${length} - 4")
+  string(REPEAT "n" ${stem} name)
+  set(name "${name}.kvm")
+  kvomsg(0 ARGS build -o ${name} --text long)
+  kvomsg(0 ARGS build -o ${name} --text "long, again")
+  kvomsg(0 OUT json ARGS show --json ${name})
+  string(JSON text GET "${json}" items 0 fields text)
+  if(NOT text STREQUAL "long, again")
+    message(FATAL_ERROR "a ${length}-byte name was not replaced: ${text}")
+  endif()
+endforeach()
+file(GLOB left "${WORK_DIR}/.*")
+if(left)
+  message(FATAL_ERROR "writing long names left temporary files: ${left}")
+endif()
