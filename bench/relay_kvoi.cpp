@@ -1,21 +1,20 @@
 // The relay through kvoi, fast and plain, against its floor.
 //
 // Fast: the sender's storage, made once with the other objects of both
-// sides, has room in front for the
-// descriptor and the two headers (KvoCac::useEmptyBufferWithRoom); the data
-// is written behind the room once, each header goes into the room without
-// moving it, and the descriptor goes in front (KvoMsgBytes::writeInFront).
-// The receiver adopts the bytes, reads the dead-letter header's record and
-// the reference header in place (KvoRfhView), and reads every field as a
-// view; the data is looked at where it arrived. No storage is taken.
+// sides, has room in front for the descriptor and the two headers
+// (KvoMsgRoom::useStorageWithRoom); the data is written behind the room once, each header goes into
+// the room without moving it, and the descriptor goes in front (KvoMsgBytes::writeInFront). The
+// receiver adopts the bytes, reads the dead-letter header's record and the reference header in
+// place (KvoRfhView), and reads every field as a view; the data is looked at where it arrived. No
+// storage is taken.
 //
-// Plain: no storage of the application's. The sender's message has an
-// automatic buffer that keeps room in front for the headers
-// (KvoCac::keepRoomInFront, set once; clearing the message gives the room
-// back); the reference header is KvoRfh, which keeps copies of its texts;
-// the message's bytes are copied out into a KvoMsgBytes (write) and the
-// receiver adopts them. Fields are set and read through the view accessors;
-// the objects are kept from one round trip to the next.
+// Plain: no storage of the application's and the specified classes'
+// behaviour: the sender's message has an automatic buffer (kept from one
+// round trip to the next, so that it has grown to the message), each header
+// moves the data within it, the reference header is KvoRfh, which keeps
+// copies of its texts, and the message's bytes are copied out into a
+// KvoMsgBytes (write) and in again into the receiver's automatic buffer
+// (read). Fields are set and read through the view accessors.
 //
 // The floor copies the message's bytes out and in again, into storage made
 // before: the copies that a transport of the bytes makes at least.
@@ -37,6 +36,7 @@
 #include <kvoi/kvostr.hpp>
 #include <kvoi/kvowire.hpp>
 #if !KVOI_BENCH_SPECIFIED_ONLY
+#include <kvoi/kvomsgroom.hpp>
 #include <kvoi/kvorfhview.hpp>
 #endif
 
@@ -119,7 +119,7 @@ struct FastSide {
   unsigned room;
   std::vector<char> storage;
   KvoBin data;
-  KvoMsg message;
+  KvoMsgRoom message;
   KvoDlh deadLetter;
   KvoRfhView reference;
   KvoMsgBytes bytes;
@@ -136,9 +136,9 @@ template <class Reference> struct Receiver {
 template <class Steps>
 bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhView>& in,
                    Steps& steps) {
-  KvoMsg& message = side.message;
-  if (!message.useEmptyBufferWithRoom(side.storage.data(),
-                                      static_cast<unsigned>(side.storage.size()), side.room) ||
+  KvoMsgRoom& message = side.message;
+  if (!message.useStorageWithRoom(side.storage.data(), static_cast<unsigned>(side.storage.size()),
+                                  side.room) ||
       !message.writeItem(side.data)) {
     return false;
   }
@@ -175,9 +175,7 @@ bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhVie
 // The plain path's objects, kept from one round trip to the next.
 struct PlainSide {
   explicit PlainSide(const RelayMessage& relay)
-      : data(relay.data.data(), static_cast<unsigned>(relay.data.size())) {
-    message.keepRoomInFront(headersLength(relay));
-  }
+      : data(relay.data.data(), static_cast<unsigned>(relay.data.size())) {}
   KvoBin data;
   KvoMsg message;
   KvoMsgBytes bytes;
@@ -206,7 +204,7 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
     return false;
   }
   steps.mark("out: bytes");
-  if (!side.bytes.adopt(side.bytes.bytes(), side.bytes.length(), in.message)) {
+  if (!side.bytes.read(side.bytes.bytes(), side.bytes.length(), in.message)) {
     return false;
   }
   steps.mark("in: message from the bytes");

@@ -4,18 +4,19 @@
 // they arrived, every text field as a view.
 //
 // The sender's storage holds room in front for the 364-byte descriptor and
-// the headers the message will carry, then the data. The message uses it
-// with that room (useEmptyBufferWithRoom): the data is written once, each
-// header goes into the room in front of it without moving it, and the
-// descriptor goes in front of them (KvoMsgBytes::writeInFront). The receiver
+// the headers the message will carry, then the data. The message, a
+// KvoMsgRoom, uses it with that room (useStorageWithRoom): the data is
+// written once, each header goes into the room in front of it without
+// moving it, and the descriptor goes in front of them
+// (KvoMsgBytes::writeInFront). The receiver
 // adopts the bytes (KvoMsgBytes::adopt): only the descriptor is copied,
 // headers and data are read in place. Text fields are set from views and read
 // as views of the records (the setters and getters that end in View); the
 // reference header's texts travel as views (KvoRfhView).
 //
-// Without storage of its own the sender can keep room in an automatic buffer
-// instead (KvoCac::keepRoomInFront): the buffer is obtained once with the
-// room, and clearing the message gives back what the headers took.
+// The storage is the sender's for every message it sends: giving it to the
+// message again (useStorageWithRoom) gives back the room that the headers
+// took.
 #include <kvoi/kvoi.hpp>
 
 #include <cstdio>
@@ -48,9 +49,8 @@ int main() {
   const unsigned room = KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) +
                         static_cast<unsigned>(source.size() + destination.size());
   std::vector<char> storage(room + data.dataLength());
-  KvoMsg message;
-  if (!message.useEmptyBufferWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
-                                      room) ||
+  KvoMsgRoom message;
+  if (!message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()), room) ||
       !message.setReplyToQueueNameView("ORDERS.REPLY")) {
     return failed("using the storage", message);
   }

@@ -125,9 +125,9 @@ void exerciseCopyFree(const Input& input) {
   KVOI_FUZZ_CHECK(load(input, plain, plainStorage));
   const std::string data = messageBytes(plain);
   std::vector<char> roomy(sizeof(KVDLH) + data.size() + 1);
-  KvoMsg withRoom;
-  KVOI_FUZZ_CHECK(withRoom.useEmptyBufferWithRoom(
-      roomy.data(), static_cast<unsigned>(roomy.size()), sizeof(KVDLH)));
+  KvoMsgRoom withRoom;
+  KVOI_FUZZ_CHECK(withRoom.useStorageWithRoom(roomy.data(), static_cast<unsigned>(roomy.size()),
+                                              sizeof(KVDLH)));
   KVOI_FUZZ_CHECK(withRoom.write(static_cast<unsigned>(data.size()), data.data()));
   KVOI_FUZZ_CHECK(withRoom.setDataOffset(plain.dataOffset()));
   std::memcpy(withRoom.KVMD(), plain.KVMD(), sizeof(KVMD));

@@ -363,9 +363,9 @@ TEST(RoomInFront, HeadersGoIntoTheApplicationsRoomWithoutMovingTheData) {
     for (const Room& room : rooms) {
       SCOPED_TRACE(std::string(header.name) + ", " + room.name);
       std::vector<char> storage(room.room + kData.size() + room.behind, '#');
-      KvoMsg message;
-      ASSERT_TRUE(message.useEmptyBufferWithRoom(storage.data(),
-                                                 static_cast<unsigned>(storage.size()), room.room));
+      KvoMsgRoom message;
+      ASSERT_TRUE(message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
+                                             room.room));
       EXPECT_EQ(message.roomInFront(), room.room);
       ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
       describe(message);
@@ -382,96 +382,64 @@ TEST(RoomInFront, HeadersGoIntoTheApplicationsRoomWithoutMovingTheData) {
   }
 }
 
-// An automatic buffer that keeps room: the data's buffer is obtained once,
-// with the room, and no header moves the data or takes storage.
-TEST(RoomInFront, AutomaticBufferKeepsItsRoomWhenItGrows) {
-  KVOI_REQUIRE_ALLOCATION_FAILURES();
-  for (const HeaderCase& header : headerCases()) {
-    SCOPED_TRACE(header.name);
-    const unsigned length = lengthOf(header);
-    KvoMsg message;
-    message.keepRoomInFront(length);
-    EXPECT_EQ(message.roomKept(), length);
-    EXPECT_EQ(allocationsOf([&] {
-                ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
-              }),
-              1);
-    EXPECT_EQ(message.roomInFront(), length);
-    describe(message);
-    const char* const dataAt = message.bufferPointer();
-    bool written = false;
-    EXPECT_EQ(allocationsOf([&] { written = header.write(message); }), 0);
-    expectSameOutcome(outcomeOf(message, written), specifiedWrite(header));
-    EXPECT_EQ(message.bufferPointer() + length, dataAt);
-    // Growing again keeps the room in the new storage.
-    ASSERT_TRUE(message.resizeBuffer(message.bufferLength() * 4));
-    EXPECT_EQ(message.roomInFront(), length);
-    EXPECT_EQ(messageBytes(message), specifiedWrite(header).bytes);
-  }
-}
-
-// A header that must grow the buffer (less room than it needs) lands the data
-// in storage that keeps the room; room without space behind the data fails
-// as without room.
+// Too little room: the header moves the data as in any message, within the
+// buffer when there is space behind it, and fails as any message does when
+// there is none.
 TEST(RoomInFront, TooLittleRoomFallsBackToTheWriteWithoutRoom) {
   const HeaderCase header = headerCases().front();
   const unsigned length = lengthOf(header);
-  {
-    KvoMsg message;
-    message.keepRoomInFront(length - 1);
-    ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
-    describe(message);
-    const bool written = header.write(message);
-    expectSameOutcome(outcomeOf(message, written), specifiedWrite(header));
-    EXPECT_EQ(message.roomInFront(), length - 1);
-  }
-  {
-    std::vector<char> storage(length - 1 + kData.size());
-    KvoMsg message;
-    ASSERT_TRUE(message.useEmptyBufferWithRoom(storage.data(),
-                                               static_cast<unsigned>(storage.size()), length - 1));
-    ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
-    describe(message);
-    const std::string before = descriptorOf(message);
-    EXPECT_FALSE(header.write(message));
-    EXPECT_TRUE(hasCodes(message, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
-    EXPECT_EQ(messageBytes(message), kData);
-    EXPECT_EQ(descriptorOf(message), before);
-    EXPECT_EQ(message.dataOffset(), 5u);
-  }
+  std::vector<char> storage(length - 1 + kData.size());
+  KvoMsgRoom message;
+  ASSERT_TRUE(message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
+                                         length - 1));
+  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+  describe(message);
+  const std::string before = descriptorOf(message);
+  EXPECT_FALSE(header.write(message));
+  EXPECT_TRUE(hasCodes(message, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
+  EXPECT_EQ(messageBytes(message), kData);
+  EXPECT_EQ(descriptorOf(message), before);
+  EXPECT_EQ(message.dataOffset(), 5u);
 }
 
-// Message after message in one automatic buffer: clearing the message gives
-// back the room that the headers took, so that no header moves the data or
-// takes storage once the buffer exists.
-TEST(RoomInFront, ClearedMessageGetsItsRoomBack) {
-  KVOI_REQUIRE_ALLOCATION_FAILURES();
-  const HeaderCase chain = headerCases().back();
-  const unsigned length = lengthOf(chain);
-  KvoMsg message;
-  message.keepRoomInFront(length);
-  const KvoBin data = kvoi_test::binOf(kData);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    bool written = false;
-    const long taken = allocationsOf([&] {
-      KvoBin item(data);
-      written = message.writeItem(item) && chain.write(message);
-    });
-    // KvoBin's copy takes one block; the buffer one in the first round.
-    EXPECT_EQ(taken, round == 0 ? 2 : 1);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(message.roomInFront(), 0u);
-    const Outcome expected = [&] {
-      KvoMsg plain;
-      KvoBin item(data);
-      const bool ok = plain.writeItem(item) && chain.write(plain);
-      return outcomeOf(plain, ok);
-    }();
-    expectSameOutcome(outcomeOf(message, written), expected);
-    ASSERT_TRUE(message.clearMessage());
-    EXPECT_EQ(message.roomInFront(), length);
-  }
+// The room belongs to the buffer in front of which it was given: a message
+// that has since taken another buffer has none, and its headers go in front
+// of the data as in any message, never into storage that is not the room.
+TEST(RoomInFront, RoomGoesWithTheBufferItWasGivenFor) {
+  const HeaderCase header = headerCases().front();
+  const unsigned length = lengthOf(header);
+  std::vector<char> storage(length + kData.size(), '#');
+  std::vector<char> other(2 * length + kData.size(), '#');
+  KvoMsgRoom message;
+  ASSERT_TRUE(
+      message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()), length));
+  ASSERT_TRUE(
+      message.useEmptyBuffer(other.data() + length, static_cast<unsigned>(other.size() - length)));
+  EXPECT_EQ(message.roomInFront(), 0u);
+  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+  describe(message);
+  const bool written = header.write(message);
+  expectSameOutcome(outcomeOf(message, written), specifiedWrite(header));
+  EXPECT_EQ(message.bufferPointer(), other.data() + length) << "the header went in front";
+  EXPECT_EQ(std::string(other.data(), length), std::string(length, '#'));
+
+  // Adopting bytes gives the message their buffer, without room.
+  KvoMsgBytes bytes;
+  ASSERT_TRUE(bytes.write(message));
+  ASSERT_TRUE(bytes.adopt(bytes.bytes(), bytes.length(), message));
+  EXPECT_EQ(message.roomInFront(), 0u);
+  // A copy has no room; the storage given again gives the room back.
+  const KvoMsgRoom copy(message);
+  EXPECT_EQ(copy.roomInFront(), 0u);
+  ASSERT_TRUE(
+      message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()), length));
+  EXPECT_EQ(message.roomInFront(), length);
+  KvoMsgRoom assigned;
+  ASSERT_TRUE(
+      assigned.useStorageWithRoom(other.data(), static_cast<unsigned>(other.size()), length));
+  assigned = copy;
+  EXPECT_EQ(assigned.roomInFront(), length) << "the assignment kept the buffer";
+  EXPECT_EQ(messageBytes(assigned), messageBytes(copy));
 }
 
 // Texts viewed in a message and written back into the same message, in
@@ -508,45 +476,40 @@ TEST(RoomInFront, ViewsIntoTheMessageAreWrittenAsTheyWere) {
 }
 
 TEST(RoomInFront, AdoptingStorageWithRoomChecksItsArguments) {
-  char storage[sizeof(KVDLH)];
-  KvoMsg message;
+  char storage[sizeof(KVDLH) + 1];
+  KvoMsgRoom message;
   ASSERT_TRUE(message.write(3, "own"));
-  EXPECT_FALSE(message.useEmptyBufferWithRoom(storage, 8, 9));
+  EXPECT_FALSE(message.useStorageWithRoom(storage, 8, 8));
   EXPECT_TRUE(hasCodes(message, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
   EXPECT_EQ(messageBytes(message), "own");
   EXPECT_TRUE(message.automaticBuffer());
-  EXPECT_FALSE(message.useEmptyBufferWithRoom(nullptr, 8, 0));
+  EXPECT_FALSE(message.useStorageWithRoom(nullptr, 8, 0));
   EXPECT_TRUE(hasCodes(message, KVCC_FAILED, KVRC_NULL_POINTER));
   EXPECT_EQ(messageBytes(message), "own");
 
-  // All room: a buffer of length 0 that takes a header into its room.
+  // Room for the header and one byte of buffer: a message of the header
+  // alone.
   message.clearErrorCodes();
-  ASSERT_TRUE(message.useEmptyBufferWithRoom(storage, sizeof(KVDLH), sizeof(KVDLH)));
+  ASSERT_TRUE(message.useStorageWithRoom(storage, sizeof storage, sizeof(KVDLH)));
   EXPECT_FALSE(message.automaticBuffer());
-  EXPECT_EQ(message.bufferLength(), 0u);
+  EXPECT_EQ(message.bufferLength(), 1u);
   KvoDlh header;
   ASSERT_TRUE(message.writeItem(header));
   EXPECT_EQ(message.bufferPointer(), storage);
   EXPECT_EQ(messageBytes(message), wireOf(KvoDlh()));
 
   // Length 0 gives the application's storage up, as useEmptyBuffer does.
-  ASSERT_TRUE(message.useEmptyBufferWithRoom(storage, 0, 0));
+  ASSERT_TRUE(message.useStorageWithRoom(storage, 0, 0));
   EXPECT_TRUE(message.automaticBuffer());
   EXPECT_EQ(message.roomInFront(), 0u);
   EXPECT_EQ(message.bufferPointer(), nullptr);
-
-  // A copy's buffer is exactly its message, without room.
-  KvoMsg roomy;
-  roomy.keepRoomInFront(100);
-  ASSERT_TRUE(roomy.write(3, "abc"));
-  const KvoMsg copy(roomy);
-  EXPECT_EQ(copy.roomInFront(), 0u);
-  EXPECT_EQ(messageBytes(copy), "abc");
 }
 
 TEST(RoomInFront, DescriptorGoesInFrontOfTheDataAsWriteGivesTheBytes) {
-  KvoMsg message;
-  message.keepRoomInFront(KVMD_LENGTH + sizeof(KVDLH));
+  std::vector<char> storage(KVMD_LENGTH + sizeof(KVDLH) + 10 + kData.size());
+  KvoMsgRoom message;
+  ASSERT_TRUE(message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
+                                         KVMD_LENGTH + sizeof(KVDLH) + 10));
   ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
   KvoDlh header;
   ASSERT_TRUE(header.setDestinationQueueNameView("ORDERS.IN"));
@@ -558,40 +521,18 @@ TEST(RoomInFront, DescriptorGoesInFrontOfTheDataAsWriteGivesTheBytes) {
   unsigned length = 0;
   ASSERT_TRUE(inFront.writeInFront(message, bytes, length));
   EXPECT_EQ(bytes + KVMD_LENGTH, message.bufferPointer());
+  EXPECT_EQ(bytes, storage.data() + 10);
   EXPECT_EQ(std::string(bytes, length), std::string(copied.bytes(), copied.length()));
   expectCodes(message, KVCC_OK, KVRC_NONE);
-
-  // The bytes adopted by the message that they stand in: moved into place in
-  // its own storage rather than adopted (which would free them), and written
-  // from there into the message again.
-  {
-    KvoMsg same;
-    same.keepRoomInFront(KVMD_LENGTH);
-    ASSERT_TRUE(same.write(static_cast<unsigned>(kData.size()), kData.data()));
-    const char* own = nullptr;
-    unsigned ownLength = 0;
-    ASSERT_TRUE(inFront.writeInFront(same, own, ownLength));
-    KvoMsgBytes reader;
-    ASSERT_TRUE(reader.adopt(own, ownLength, same));
-    EXPECT_TRUE(same.automaticBuffer());
-    EXPECT_EQ(messageBytes(same), kData);
-
-    // Bytes in the room written behind the data of a buffer that must grow
-    // for them: taken before the room is freed with the old buffer.
-    KvoMsg growing;
-    growing.keepRoomInFront(KVMD_LENGTH);
-    ASSERT_TRUE(growing.write(static_cast<unsigned>(kData.size()), kData.data()));
-    ASSERT_TRUE(inFront.writeInFront(growing, own, ownLength));
-    const std::string descriptor(own, KVMD_LENGTH);
-    ASSERT_TRUE(growing.write(KVMD_LENGTH, own));
-    EXPECT_EQ(messageBytes(growing), kData + descriptor);
-  }
+  EXPECT_EQ(message.roomInFront(), KVMD_LENGTH + 10);
 
   // Without the room: 6113 and nothing written.
-  KvoMsg tight;
-  tight.keepRoomInFront(KVMD_LENGTH - 1);
-  ASSERT_TRUE(tight.write(3, "abc"));
-  EXPECT_FALSE(inFront.writeInFront(tight, bytes, length));
+  std::vector<char> tight(KVMD_LENGTH + 3);
+  KvoMsgRoom small;
+  ASSERT_TRUE(
+      small.useStorageWithRoom(tight.data(), static_cast<unsigned>(tight.size()), KVMD_LENGTH - 1));
+  ASSERT_TRUE(small.write(3, "abc"));
+  EXPECT_FALSE(inFront.writeInFront(small, bytes, length));
   EXPECT_TRUE(hasCodes(inFront, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
   EXPECT_EQ(bytes, nullptr);
   EXPECT_EQ(length, 0u);
@@ -600,6 +541,36 @@ TEST(RoomInFront, DescriptorGoesInFrontOfTheDataAsWriteGivesTheBytes) {
   std::memcpy(message.KVMD()->structureId, "XX  ", 4);
   EXPECT_FALSE(refused.writeInFront(message, bytes, length));
   EXPECT_TRUE(hasCodes(refused, KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH));
+}
+
+// Texts viewed in the room and written by a header into that room: taken
+// before the record overwrites them.
+TEST(RoomInFront, ViewsIntoTheRoomAreWrittenAsTheyWere) {
+  const KvoRfhView source = namedReferenceView();
+  const unsigned length = lengthOf({"KvoRfhView", writer(source)});
+  std::vector<char> storage(length + kData.size());
+  KvoMsgRoom message;
+  ASSERT_TRUE(
+      message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()), length));
+  // The texts of a header read from the room's own bytes.
+  KvoMsg earlier;
+  KvoRfhView written(source);
+  ASSERT_TRUE(earlier.writeItem(written));
+  std::memcpy(storage.data(), earlier.bufferPointer(), length);
+  KvoMsg inRoom;
+  ASSERT_TRUE(inRoom.useFullBuffer(storage.data(), length));
+  ASSERT_TRUE(inRoom.setFormat(KVFMT_REFERENCE_HEADER));
+  KvoRfhView viewed;
+  ASSERT_TRUE(inRoom.readItem(viewed));
+  ASSERT_EQ(viewed.sourceName().data(), storage.data() + sizeof(KVRMH));
+
+  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+  ASSERT_TRUE(message.writeItem(viewed));
+  KvoMsg expected;
+  ASSERT_TRUE(expected.write(static_cast<unsigned>(kData.size()), kData.data()));
+  KvoRfhView again(source);
+  ASSERT_TRUE(expected.writeItem(again));
+  EXPECT_EQ(messageBytes(message), messageBytes(expected));
 }
 
 // --- The reference header with views ----------------------------------------
@@ -710,9 +681,9 @@ struct RoundTrip {
   }
 
   bool run(const std::function<bool(KvoMsg&)>& readHeaders) {
-    KvoMsg message;
-    if (!message.useEmptyBufferWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
-                                        roomLength) ||
+    KvoMsgRoom message;
+    if (!message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
+                                    roomLength) ||
         !message.setReplyToQueueNameView("ORDERS.REPLY") || !message.writeItem(data)) {
       return false;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <kvoi/kvoi.hpp>
 
@@ -716,18 +717,17 @@ void messageBytes(SweepRun& run) {
   }
 }
 
-// The copy-free path: an automatic buffer that keeps room for the headers
-// obtains its storage once (the step that can fail) and no header then takes
-// any; the reference header with views takes none; the reference header's
-// view setters copy, and a header too large for the room grows the buffer
-// with the room kept.
+// The copy-free path: headers written into the room in front of the data
+// and the descriptor written in front of them take no storage, nor does the
+// reference header with views; the reference header's view setters copy,
+// and a header too large for the room left moves the data within the
+// storage.
 void copyFreePath(SweepRun& run) {
-  KvoMsg message;
-  message.keepRoomInFront(KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 32);
-  run.step("write data into a buffer that keeps room", KVCC_FAILED, [&] {
-    static_cast<void>(message.write(10, "order 4711"));
-    return &message;
-  });
+  std::vector<char> storage(KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 12 + 10 + 400);
+  KvoMsgRoom message;
+  EXPECT_TRUE(message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
+                                         KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 12));
+  EXPECT_TRUE(message.write(10, "order 4711"));
   KvoRfhView view;
   view.setSourceName("out/4711.csv");
   write(run, "write KvoRfhView into the room", message, view);
@@ -738,7 +738,7 @@ void copyFreePath(SweepRun& run) {
   const char* start = nullptr;
   unsigned length = 0;
   run.step("KvoMsgBytes::writeInFront", KVCC_FAILED, [&] {
-    bytes.writeInFront(message, start, length);
+    static_cast<void>(bytes.writeInFront(message, start, length));
     return &bytes;
   });
   KvoRfh copies;
@@ -746,7 +746,7 @@ void copyFreePath(SweepRun& run) {
     static_cast<void>(copies.setSourceNameView("out/4711.csv"));
     return &copies;
   });
-  // More than the room left: the header grows the buffer.
+  // More than the room left: the header moves the data.
   KvoRfh large;
   run.step("KvoRfh::setDestinationNameView", KVCC_FAILED, [&] {
     static_cast<void>(large.setDestinationNameView(std::string(200, 'd')));

@@ -42,17 +42,10 @@ KvoCac::KvoCac(const KvoCac& other) : KvoErr() { *this = other; }
 KvoCac::~KvoCac() { freeAutomaticBuffer(); }
 
 void KvoCac::freeAutomaticBuffer() {
-  if (automatic_ && buffer_ != nullptr) {
-    delete[](buffer_ - headroom_);
+  if (automatic_) {
+    delete[] buffer_;
   }
   buffer_ = nullptr;
-  headroom_ = 0;
-}
-
-char* KvoCac::obtainStorage(const unsigned int length, unsigned& room) const {
-  room = std::uint64_t(roomKept_) + length <= kMaxLength ? roomKept_ : 0;
-  char* const storage = new (std::nothrow) char[std::size_t(room) + length];
-  return storage == nullptr ? nullptr : storage + room;
 }
 
 KvoCac& KvoCac::operator=(const KvoCac& other) {
@@ -94,17 +87,7 @@ bool KvoCac::assign(const KvoCac& other) {
   return true;
 }
 
-bool KvoCac::clearMessage() {
-  // An automatic buffer that keeps room gets back what headers took of it,
-  // so that the next message's headers find it again.
-  if (automatic_ && buffer_ != nullptr && headroom_ < roomKept_) {
-    const unsigned back = smaller(roomKept_ - headroom_, bufferLength_);
-    buffer_ += back;
-    headroom_ += back;
-    bufferLength_ -= back;
-  }
-  return setMessageLength(0);
-}
+bool KvoCac::clearMessage() { return setMessageLength(0); }
 
 bool KvoCac::moreBytes(const unsigned int length) {
   if (length <= bufferLength_ - dataOffset_) {
@@ -124,12 +107,7 @@ bool KvoCac::moreBytes(const unsigned int length) {
 
 bool KvoCac::makeRoomInFront(const unsigned int length) {
   const std::uint64_t need = std::uint64_t(length) + messageLength_;
-  if (length > 0 && length <= headroom_ && buffer_ != nullptr) {
-    // The header's bytes go into the room; the data does not move.
-    buffer_ -= length;
-    headroom_ -= length;
-    bufferLength_ += length;
-  } else if (need <= bufferLength_) {
+  if (need <= bufferLength_) {
     if (length > 0 && messageLength_ > 0) {
       std::memmove(buffer_ + length, buffer_, messageLength_);
     }
@@ -146,8 +124,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     // buffer and then move it again; placing it behind the room at once keeps
     // a grow to one pass over the data.
     const unsigned grown = prependedLength(bufferLength_, dataOffset_, length, need);
-    unsigned room = 0;
-    char* fresh = obtainStorage(grown, room);
+    char* fresh = new (std::nothrow) char[grown];
     if (fresh == nullptr) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
       return false;
@@ -157,7 +134,6 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     }
     freeAutomaticBuffer();
     buffer_ = fresh;
-    headroom_ = room;
     bufferLength_ = grown;
   }
   messageLength_ = static_cast<unsigned>(need);
@@ -192,13 +168,11 @@ bool KvoCac::write(const unsigned int length, const char* source) {
     // follows the data when the buffer grows, rather than pointing into the
     // storage that growing frees.
     const char* const oldBuffer = buffer_;
-    // The room in front counts as inside: growing frees it with the buffer.
     const bool inside = source != nullptr && buffer_ != nullptr &&
-                        std::less_equal<const char*>()(buffer_ - headroom_, source) &&
+                        std::less_equal<const char*>()(buffer_, source) &&
                         std::less<const char*>()(source, buffer_ + bufferLength_);
     if (inside && automatic_ &&
-        (std::less<const char*>()(source, buffer_) ||
-         static_cast<std::uint64_t>(source - buffer_) + length > messageLength_)) {
+        static_cast<std::uint64_t>(source - buffer_) + length > messageLength_) {
       // Growing keeps the message, not the buffer's bytes behind it.
       return writeAside(length, source);
     }
@@ -257,8 +231,7 @@ bool KvoCac::resizeBuffer(const unsigned int length) {
     bufferLength_ = messageLength_ = dataOffset_ = 0;
     return true;
   }
-  unsigned room = 0;
-  char* fresh = obtainStorage(length, room);
+  char* fresh = new (std::nothrow) char[length];
   if (fresh == nullptr) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
@@ -270,7 +243,6 @@ bool KvoCac::resizeBuffer(const unsigned int length) {
   }
   freeAutomaticBuffer();
   buffer_ = fresh;
-  headroom_ = room;
   bufferLength_ = length;
   messageLength_ = kept;
   dataOffset_ = hadBuffer ? smaller(dataOffset_, length) : 0;
@@ -311,7 +283,6 @@ bool KvoCac::useEmptyBuffer(const char* buffer, const unsigned int length) {
     bufferLength_ = length;
   } else if (!automatic_) {
     buffer_ = nullptr;
-    headroom_ = 0;
     bufferLength_ = 0;
     automatic_ = true;
   }
@@ -324,30 +295,4 @@ bool KvoCac::useFullBuffer(const char* buffer, const unsigned int length) {
     return false;
   }
   return setMessageLength(length);
-}
-
-bool KvoCac::useEmptyBufferWithRoom(const char* storage, const unsigned int length,
-                                    const unsigned int room) {
-  if (length == 0) {
-    return useEmptyBuffer(storage, 0);
-  }
-  if (storage == nullptr) {
-    setCodes(KVCC_FAILED, KVRC_NULL_POINTER);
-    return false;
-  }
-  if (room > length) {
-    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
-    return false;
-  }
-  if (!checkReadPointer(storage, length)) {
-    return false;
-  }
-  freeAutomaticBuffer();
-  automatic_ = false;
-  // As in useEmptyBuffer, the application hands over writable storage.
-  buffer_ = const_cast<char*>(storage) + room;
-  headroom_ = room;
-  bufferLength_ = length - room;
-  messageLength_ = dataOffset_ = 0;
-  return true;
 }

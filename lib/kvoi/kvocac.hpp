@@ -36,9 +36,6 @@ public:
   KvoCac& operator=(const KvoCac& other);
 
   /// Sets the message length, and so the data offset, to 0; the buffer stays.
-  /// An automatic buffer that keeps room in front (keepRoomInFront) first
-  /// gets back the room that headers took, its buffer starting that much
-  /// later and shorter by as much.
   bool clearMessage();
   /// The bytes from the data pointer to the end of the message data.
   unsigned dataLength() const { return bufferLength_ == 0 ? 0 : messageLength_ - dataOffset_; }
@@ -83,38 +80,6 @@ public:
   /// True while the buffer is this object's own, false for the application's.
   bool automaticBuffer() const { return automatic_; }
 
-  ///@{
-  /// Room in front of the buffer, into which a header goes without moving the
-  /// message data: bytes of the storage before the buffer start that belong to
-  /// no message. A header written into a message with at least its length of
-  /// room takes it (the buffer start moves back by the header's length, the
-  /// buffer length and the message length grow by it) and leaves the data
-  /// where it is; with less room it moves the data as without room. Either way
-  /// the message bytes, the descriptor, the data pointer and the codes are
-  /// those of the same write without room; only the buffer's start and
-  /// length tell. Only header writes take room, and only clearMessage gives
-  /// an automatic buffer's back; every other operation sees the buffer
-  /// alone.
-  ///
-  /// Adopts the application's storage of length bytes, of which the first
-  /// room bytes are room in front and the rest the buffer, holding no message
-  /// data; frees an automatic buffer. room greater than length fails with
-  /// 6113, a null storage with a length above 0 with 6108, and length 0 is
-  /// useEmptyBuffer(storage, 0); on failure nothing changes.
-  bool useEmptyBufferWithRoom(const char* storage, const unsigned int length,
-                              const unsigned int room);
-  /// The room that an automatic buffer keeps in front of itself whenever it
-  /// obtains storage from now on (growing, resizing, a header growing it), in
-  /// the same allocation; 0, the default, keeps none. The buffer in use keeps
-  /// its room until it next obtains storage. The room is kept only while the
-  /// storage's whole length fits in 32 bits.
-  void keepRoomInFront(const unsigned int room) { roomKept_ = room; }
-  /// The room that keepRoomInFront set.
-  unsigned roomKept() const { return roomKept_; }
-  /// The room now in front of the buffer, 0 without a buffer.
-  unsigned roomInFront() const { return headroom_; }
-  ///@}
-
 protected:
   /// The assignment above; false when none of other's message data was taken
   /// over because an automatic buffer could not grow (the 2071 case), so that
@@ -125,37 +90,29 @@ private:
   /// The header marshalling, the one user of makeRoomInFront.
   friend class kvoi_internal::BufferAccess;
 
-  /// Takes length bytes of room in front when there are as many, the data
-  /// staying where it is. Otherwise moves the whole message data length bytes
-  /// towards the buffer end in one copy, so that a header can be written in the room left at the
-  /// front: the message length grows by length, the data pointer goes to the buffer start, and the
-  /// room's bytes are undefined until written. A buffer too small for both grows to the length that
-  /// moreBytes(length) behind the data pointer and then the write of the data behind the room would
-  /// reach (each step to twice the buffer length when that is more than needed and fits in 32 bits,
-  /// else to what is needed), by one allocation that receives the data behind the room. Fails with
-  /// 6113 for an application buffer without the room and 2071 for a total beyond 32 bits or refused
-  /// storage, leaving buffer, lengths and offset as they were.
+  /// Moves the whole message data length bytes towards the buffer end in one
+  /// copy, so that a header can be written in the room left at the front: the
+  /// message length grows by length, the data pointer goes to the buffer start,
+  /// and the room's bytes are undefined until written. A buffer too small for
+  /// both grows to the length that moreBytes(length) behind the data pointer
+  /// and then the write of the data behind the room would reach (each step to
+  /// twice the buffer length when that is more than needed and fits in 32
+  /// bits, else to what is needed), by one allocation that receives the data
+  /// behind the room. Fails with 6113 for an
+  /// application buffer without the room and 2071 for a total beyond 32 bits
+  /// or refused storage, leaving buffer, lengths and offset as they were.
   KVOI_NODISCARD bool makeRoomInFront(const unsigned int length);
   /// write() of a source inside this automatic buffer that reaches past the
   /// message length, whose bytes growing would not keep: written from a copy
   /// of its own (2071 when there is no storage for it).
   KVOI_NODISCARD bool writeAside(const unsigned int length, const char* source);
   void freeAutomaticBuffer();
-  /// Automatic storage for a buffer of length bytes with the room kept in
-  /// front of it: the buffer's start (null when refused) and, in room, the
-  /// bytes in front of it.
-  char* obtainStorage(const unsigned int length, unsigned& room) const;
 
   char* buffer_ = nullptr;
   unsigned dataOffset_ = 0;
   unsigned bufferLength_ = 0;
   unsigned messageLength_ = 0;
   bool automatic_ = true;
-  /// Bytes of the storage in front of buffer_; an automatic buffer's storage
-  /// begins at buffer_ - headroom_.
-  unsigned headroom_ = 0;
-  /// What keepRoomInFront set.
-  unsigned roomKept_ = 0;
 };
 
 #endif

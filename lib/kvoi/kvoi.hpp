@@ -18,6 +18,7 @@
 #include "kvoitm.hpp"
 #include "kvomsg.hpp"
 #include "kvomsgbytes.hpp"
+#include "kvomsgroom.hpp"
 #include "kvomtr.hpp"
 #include "kvorfh.hpp"
 #include "kvorfhview.hpp"

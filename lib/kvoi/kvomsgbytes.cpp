@@ -6,6 +6,7 @@
 
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
+#include "kvomsgroom.hpp"
 
 using namespace kvoi_internal;
 
@@ -120,7 +121,7 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
   return true;
 }
 
-bool KvoMsgBytes::writeInFront(KvoMsg& message, const char*& bytes, unsigned& length) {
+bool KvoMsgBytes::writeInFront(KvoMsgRoom& message, const char*& bytes, unsigned& length) {
   bytes = nullptr;
   length = 0;
   unsigned total = 0;
@@ -172,11 +173,9 @@ bool KvoMsgBytes::adopt(const char* bytes, const unsigned length, KvoMsg& messag
   }
   // Adopting bytes that lie in the message's own automatic buffer would free
   // them; they are moved into place instead, which needs no storage.
-  // The room in front of the buffer is part of that storage (the bytes that
-  // writeInFront leaves begin there).
   const char* const storage = message.bufferPointer();
   if (message.automaticBuffer() && storage != nullptr &&
-      std::less_equal<const char*>()(storage - message.roomInFront(), bytes) &&
+      std::less_equal<const char*>()(storage, bytes) &&
       std::less<const char*>()(bytes, storage + message.bufferLength())) {
     return read(bytes, length, message);
   }

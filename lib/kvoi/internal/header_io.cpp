@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 #include "../kvocac.hpp"
 #include "../kvohdr.hpp"
 #include "../kvomsg.hpp"
+#include "../kvomsgroom.hpp"
 #include "../kvowire.hpp"
 #include "bytes.hpp"
 
@@ -51,8 +53,43 @@ namespace kvoi_internal {
 // Reaches the one buffer operation that only the header marshalling uses.
 class BufferAccess {
 public:
-  static bool makeRoomInFront(KvoCac& buffer, unsigned length) {
-    return buffer.makeRoomInFront(length);
+  // Room for length bytes in front of the message data: taken from the
+  // room in front of a KvoMsgRoom's buffer when it has as much, the data
+  // staying where it is; else made by moving the data (KvoCac).
+  static bool makeRoomInFront(KvoMsg& message, unsigned length) {
+    KvoMsgRoom* const roomy = withRoom(message);
+    if (roomy != nullptr && length > 0 && length <= roomy->roomInFront()) {
+      KvoCac& buffer = message;
+      buffer.buffer_ -= length;
+      buffer.bufferLength_ += length;
+      buffer.messageLength_ += length;
+      buffer.dataOffset_ = 0;
+      roomy->roomEnd_ -= length;
+      roomy->roomLength_ -= length;
+      return true;
+    }
+    return message.makeRoomInFront(length);
+  }
+
+  // The start of the storage in which the message's buffer lies: its room
+  // in front included.
+  static const char* storageStart(const KvoMsg& message) {
+    const KvoMsgRoom* const roomy = withRoom(message);
+    return message.bufferPointer() - (roomy != nullptr ? roomy->roomInFront() : 0);
+  }
+
+private:
+  // The message as a KvoMsgRoom, or null: its exact type, told by the one
+  // type information object of the class (a class derived from it would be
+  // a message of its own making). Should a program hold a type information
+  // object of its own for it, the message only writes its headers as any
+  // message does.
+  static bool hasRoom(const KvoMsg& message) { return &typeid(message) == &typeid(KvoMsgRoom); }
+  static KvoMsgRoom* withRoom(KvoMsg& message) {
+    return hasRoom(message) ? static_cast<KvoMsgRoom*>(&message) : nullptr;
+  }
+  static const KvoMsgRoom* withRoom(const KvoMsg& message) {
+    return hasRoom(message) ? static_cast<const KvoMsgRoom*>(&message) : nullptr;
   }
 };
 
@@ -63,13 +100,14 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
 
 namespace {
 
-// Whether bytes lie, in part or whole, in the message's storage, which the
-// data's move may overwrite or free before they are written.
+// Whether bytes lie, in part or whole, in the message's storage (its room in
+// front included), which the data's move, or the header written into the
+// room, may overwrite or free before they are written.
 bool inStorage(const KvoMsg& message, const HeaderPiece& piece) {
   if (piece.length == 0 || piece.bytes == nullptr || message.bufferPointer() == nullptr) {
     return false;
   }
-  const char* const start = message.bufferPointer() - message.roomInFront();
+  const char* const start = BufferAccess::storageStart(message);
   const char* const end = message.bufferPointer() + message.bufferLength();
   const char* const bytes = static_cast<const char*>(piece.bytes);
   return std::less<const char*>()(bytes, end) &&
