@@ -31,6 +31,7 @@
 /// empty texts. Copies share the texts' storage with the source.
 class KVOI_EXPORT KvoRfhView : public KvoHdr {
 public:
+  /// A new header, as described above, with empty texts.
   KvoRfhView();
   ///@{
   /// Codes, fixed part and views equal the source's.
