@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "roundtrip.hpp"
+
 namespace kvoi_bench {
 
 struct RelayMessage {
@@ -66,6 +68,38 @@ inline void consume(const RelayReceived& received) {
 
 // Whether everything came back.
 bool relayArrived(const RelayMessage& sent, const RelayReceived& received);
+
+// Runs one relay case: roundTrip(steps, inspect) makes one round trip,
+// marking its steps and handing what the receiver got to inspect (while the
+// receiver still holds it) for its verdict, and returns whether all of it
+// succeeded. The timed round trips have their fields consumed; one further,
+// counted round trip has them checked, and its allocations reported under
+// name.
+template <class RoundTrip>
+void runRelay(benchmark::State& state, const char* name, const RelayMessage& relay,
+              RoundTrip roundTrip) {
+  NoSteps noSteps;
+  const auto consumed = [](const RelayReceived& received) {
+    consume(received);
+    return true;
+  };
+  for (auto _ : state) {
+    if (!roundTrip(noSteps, consumed)) {
+      state.SkipWithError("the round trip failed");
+      return;
+    }
+    benchmark::ClobberMemory();
+  }
+  CountedSteps steps;
+  if (!roundTrip(steps, [&relay](const RelayReceived& received) {
+        return relayArrived(relay, received);
+      })) {
+    state.SkipWithError("the message did not come back whole");
+    return;
+  }
+  reportAllocations(state, name, steps);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
 
 // Registers the floor and kvoi's cases, then each peer's (a peer that was not
 // built says so on standard error).

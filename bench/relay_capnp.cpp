@@ -21,8 +21,6 @@
 
 namespace {
 
-using kvoi_bench::CountedSteps;
-using kvoi_bench::NoSteps;
 using kvoi_bench::RelayMessage;
 using kvoi_bench::RelayReceived;
 namespace cp = kvoi_bench::cp;
@@ -86,26 +84,9 @@ bool roundTrip(const RelayMessage& relay, std::vector<capnp::word>& scratch, Ste
 void run(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   std::vector<capnp::word> scratch(relay.data.size() / sizeof(capnp::word) + 256);
-  NoSteps noSteps;
-  for (auto _ : state) {
-    if (!roundTrip(relay, scratch, noSteps, [](const RelayReceived& received) {
-          kvoi_bench::consume(received);
-          return true;
-        })) {
-      state.SkipWithError("the round trip failed");
-      break;
-    }
-    benchmark::ClobberMemory();
-  }
-  CountedSteps steps;
-  if (!roundTrip(relay, scratch, steps, [&relay](const RelayReceived& received) {
-        return kvoi_bench::relayArrived(relay, received);
-      })) {
-    state.SkipWithError("the message did not come back whole");
-    return;
-  }
-  kvoi_bench::reportAllocations(state, "relay_capnp", steps);
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  kvoi_bench::runRelay(state, "relay_capnp", relay, [&](auto& steps, auto inspect) {
+    return roundTrip(relay, scratch, steps, inspect);
+  });
 }
 
 } // namespace

@@ -17,8 +17,6 @@
 
 namespace {
 
-using kvoi_bench::CountedSteps;
-using kvoi_bench::NoSteps;
 using kvoi_bench::RelayMessage;
 using kvoi_bench::RelayReceived;
 namespace fb = kvoi_bench::fb;
@@ -81,25 +79,10 @@ bool roundTrip(const RelayMessage& relay, flatbuffers::FlatBufferBuilder& builde
 void run(benchmark::State& state, bool verify, const char* name) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   flatbuffers::FlatBufferBuilder builder(relay.data.size() + 1024);
-  NoSteps noSteps;
-  for (auto _ : state) {
+  kvoi_bench::runRelay(state, name, relay, [&](auto& steps, auto inspect) {
     RelayReceived received;
-    if (!roundTrip(relay, builder, verify, received, noSteps)) {
-      state.SkipWithError("the round trip failed");
-      break;
-    }
-    kvoi_bench::consume(received);
-    benchmark::ClobberMemory();
-  }
-  RelayReceived received;
-  CountedSteps steps;
-  if (!roundTrip(relay, builder, verify, received, steps) ||
-      !kvoi_bench::relayArrived(relay, received)) {
-    state.SkipWithError("the message did not come back whole");
-    return;
-  }
-  kvoi_bench::reportAllocations(state, name, steps);
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+    return roundTrip(relay, builder, verify, received, steps) && inspect(received);
+  });
 }
 
 void verified(benchmark::State& state) { run(state, true, "relay_flatbuffers"); }

@@ -52,8 +52,6 @@
 
 namespace {
 
-using kvoi_bench::CountedSteps;
-using kvoi_bench::NoSteps;
 using kvoi_bench::RelayMessage;
 using kvoi_bench::RelayReceived;
 
@@ -317,25 +315,10 @@ void specified(benchmark::State& state) {
                    std::string(relay.sourceName),
                    std::string(relay.destinationName),
                    {}};
-  NoSteps noSteps;
-  for (auto _ : state) {
+  kvoi_bench::runRelay(state, "relay_kvoi_specified", relay, [&](auto& steps, auto inspect) {
     RelayReceived received;
-    if (!specifiedRoundTrip(relay, side, copies, received, noSteps)) {
-      state.SkipWithError("the round trip failed");
-      break;
-    }
-    kvoi_bench::consume(received);
-    benchmark::ClobberMemory();
-  }
-  RelayReceived received;
-  CountedSteps steps;
-  if (!specifiedRoundTrip(relay, side, copies, received, steps) ||
-      !kvoi_bench::relayArrived(relay, received)) {
-    state.SkipWithError("the message did not come back whole");
-    return;
-  }
-  kvoi_bench::reportAllocations(state, "relay_kvoi_specified", steps);
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+    return specifiedRoundTrip(relay, side, copies, received, steps) && inspect(received);
+  });
 }
 
 #if !KVOI_BENCH_SPECIFIED_ONLY
@@ -343,45 +326,18 @@ void fast(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   FastSide side(relay);
   Receiver<KvoRfhView> in;
-  NoSteps noSteps;
-  for (auto _ : state) {
-    if (!fastRoundTrip(relay, side, in, noSteps)) {
-      state.SkipWithError("the round trip failed");
-      break;
-    }
-    kvoi_bench::consume(in.received);
-    benchmark::ClobberMemory();
-  }
-  CountedSteps steps;
-  if (!fastRoundTrip(relay, side, in, steps) || !kvoi_bench::relayArrived(relay, in.received)) {
-    state.SkipWithError("the message did not come back whole");
-    return;
-  }
-  kvoi_bench::reportAllocations(state, "relay_kvoi_fast", steps);
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  kvoi_bench::runRelay(state, "relay_kvoi_fast", relay, [&](auto& steps, auto inspect) {
+    return fastRoundTrip(relay, side, in, steps) && inspect(in.received);
+  });
 }
 
 void plain(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   PlainSide side(relay);
-  Receiver<KvoRfh> kept;
-  NoSteps noSteps;
-  for (auto _ : state) {
-    if (!plainRoundTrip(relay, side, kept, noSteps)) {
-      state.SkipWithError("the round trip failed");
-      break;
-    }
-    kvoi_bench::consume(kept.received);
-    benchmark::ClobberMemory();
-  }
-  CountedSteps steps;
-  if (!plainRoundTrip(relay, side, kept, steps) ||
-      !kvoi_bench::relayArrived(relay, kept.received)) {
-    state.SkipWithError("the message did not come back whole");
-    return;
-  }
-  kvoi_bench::reportAllocations(state, "relay_kvoi_plain", steps);
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  Receiver<KvoRfh> in;
+  kvoi_bench::runRelay(state, "relay_kvoi_plain", relay, [&](auto& steps, auto inspect) {
+    return plainRoundTrip(relay, side, in, steps) && inspect(in.received);
+  });
 }
 
 #endif

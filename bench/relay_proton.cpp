@@ -23,8 +23,6 @@
 
 namespace {
 
-using kvoi_bench::CountedSteps;
-using kvoi_bench::NoSteps;
 using kvoi_bench::RelayMessage;
 using kvoi_bench::RelayReceived;
 
@@ -88,27 +86,16 @@ void run(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   std::vector<char> bytes;
   bytes.reserve(relay.data.size() + 1024);
-  NoSteps noSteps;
-  try {
-    for (auto _ : state) {
+  // Proton reports its failures by exceptions; one ends the case.
+  kvoi_bench::runRelay(state, "relay_proton", relay, [&](auto& steps, auto inspect) {
+    try {
       Kept kept;
-      roundTrip(relay, bytes, kept, noSteps);
-      kvoi_bench::consume(kept.received);
-      benchmark::ClobberMemory();
+      roundTrip(relay, bytes, kept, steps);
+      return inspect(kept.received);
+    } catch (const std::exception&) {
+      return false;
     }
-    Kept kept;
-    CountedSteps steps;
-    roundTrip(relay, bytes, kept, steps);
-    if (!kvoi_bench::relayArrived(relay, kept.received)) {
-      state.SkipWithError("the message did not come back whole");
-      return;
-    }
-    kvoi_bench::reportAllocations(state, "relay_proton", steps);
-  } catch (const std::exception& failure) {
-    state.SkipWithError(failure.what());
-    return;
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  });
 }
 
 } // namespace
