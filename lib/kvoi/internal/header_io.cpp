@@ -100,19 +100,28 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
 
 namespace {
 
-// Whether bytes lie, in part or whole, in the message's storage (its room in
-// front included), which the data's move, or the header written into the
-// room, may overwrite or free before they are written.
-bool inStorage(const KvoMsg& message, const HeaderPiece& piece) {
-  if (piece.length == 0 || piece.bytes == nullptr || message.bufferPointer() == nullptr) {
-    return false;
+// The message's storage (its room in front included), which the data's move,
+// or the header written into the room, may overwrite or free before a
+// piece is written.
+struct Storage {
+  explicit Storage(const KvoMsg& message)
+      : start(message.bufferPointer() == nullptr ? nullptr
+                                                 : BufferAccess::storageStart(message)),
+        end(message.bufferPointer() + message.bufferLength()) {}
+
+  // Whether the piece's bytes lie in it, in part or whole.
+  bool holds(const HeaderPiece& piece) const {
+    if (piece.length == 0 || piece.bytes == nullptr || start == nullptr) {
+      return false;
+    }
+    const char* const bytes = static_cast<const char*>(piece.bytes);
+    return std::less<const char*>()(bytes, end) &&
+           std::less<const char*>()(start, bytes + piece.length);
   }
-  const char* const start = BufferAccess::storageStart(message);
-  const char* const end = message.bufferPointer() + message.bufferLength();
-  const char* const bytes = static_cast<const char*>(piece.bytes);
-  return std::less<const char*>()(bytes, end) &&
-         std::less<const char*>()(start, bytes + piece.length);
-}
+
+  const char* start;
+  const char* end;
+};
 
 } // namespace
 
@@ -150,7 +159,7 @@ bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& m
     const HeaderPiece& record = *pieces.begin();
     const std::uint64_t total = std::uint64_t(record.length) + message.messageLength();
     if (record.bytes != nullptr && record.length > 0 && total <= kMaxLength &&
-        !inStorage(message, record)) {
+        !Storage(message).holds(record)) {
       if (!BufferAccess::makeRoomInFront(message, record.length)) {
         header.takeCodes(message);
         return false;
@@ -165,9 +174,10 @@ bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& m
   // a handful of pieces).
   std::uint32_t inMessage = 0;
   unsigned index = 0;
+  const Storage storage(message);
   for (const HeaderPiece& piece : pieces) {
     headerLength += piece.length;
-    if (index < 32 && inStorage(message, piece)) {
+    if (index < 32 && storage.holds(piece)) {
       inMessage |= std::uint32_t(1) << index;
     }
     ++index;
