@@ -189,12 +189,18 @@ public:
   std::string_view sourceNameView() const { return sourceName_.view(); }
   std::string_view destinationEnvironmentView() const { return destinationEnvironment_.view(); }
   std::string_view destinationNameView() const { return destinationName_.view(); }
-  bool setSourceEnvironmentView(std::string_view text) { return setText(sourceEnvironment_, text); }
-  bool setSourceNameView(std::string_view text) { return setText(sourceName_, text); }
-  bool setDestinationEnvironmentView(std::string_view text) {
+  KVOI_NODISCARD bool setSourceEnvironmentView(std::string_view text) {
+    return setText(sourceEnvironment_, text);
+  }
+  KVOI_NODISCARD bool setSourceNameView(std::string_view text) {
+    return setText(sourceName_, text);
+  }
+  KVOI_NODISCARD bool setDestinationEnvironmentView(std::string_view text) {
     return setText(destinationEnvironment_, text);
   }
-  bool setDestinationNameView(std::string_view text) { return setText(destinationName_, text); }
+  KVOI_NODISCARD bool setDestinationNameView(std::string_view text) {
+    return setText(destinationName_, text);
+  }
   ///@}
 
 private:
@@ -208,7 +214,7 @@ private:
   static const TextSlot kTextSlots[4];
 
   void setText(KvoStr& target, const char* text);
-  bool setText(KvoStr& target, std::string_view text);
+  KVOI_NODISCARD bool setText(KvoStr& target, std::string_view text);
 
   KvoStr destinationEnvironment_;
   KvoStr destinationName_;

@@ -43,9 +43,9 @@ public:
   /// The write of KvoRfh::copyOut with these texts: the same bytes, the same
   /// failures (2071 for a header beyond 2^31-1 bytes before anything changes,
   /// the message's 6113 or 2071 without room).
-  bool copyOut(KvoMsg& message) override;
+  KVOI_NODISCARD bool copyOut(KvoMsg& message) override;
   /// The read of KvoRfh::pasteIn, the texts taken as views of the data.
-  bool pasteIn(KvoMsg& message) override;
+  KVOI_NODISCARD bool pasteIn(KvoMsg& message) override;
 
   long characterSet() const override { return record_.characterSet; }
   long encoding() const override { return record_.encoding; }

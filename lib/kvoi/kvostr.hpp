@@ -199,8 +199,8 @@ public:
   /// copy(destination, width, source, pad) with the view's characters as a
   /// terminated text (up to its first NUL, if it holds one), without a scan
   /// for a terminator. Reports into the library-wide pair.
-  static bool copy(char* destination, const unsigned width, std::string_view source,
-                   const char pad);
+  KVOI_NODISCARD static bool copy(char* destination, const unsigned width, std::string_view source,
+                                  const char pad);
   ///@}
 
 private:

@@ -237,21 +237,21 @@ public:
   /// terminator. Without a record the views are empty and the setters fail
   /// with 2071.
   std::string_view formatView() const;
-  bool setFormatView(std::string_view text);
+  KVOI_NODISCARD bool setFormatView(std::string_view text);
   std::string_view authenticatorView() const;
-  bool setAuthenticatorView(std::string_view text);
+  KVOI_NODISCARD bool setAuthenticatorView(std::string_view text);
   std::string_view replyToFormatView() const;
-  bool setReplyToFormatView(std::string_view text);
+  KVOI_NODISCARD bool setReplyToFormatView(std::string_view text);
   std::string_view transactionIdentifierView() const;
-  bool setTransactionIdentifierView(std::string_view text);
+  KVOI_NODISCARD bool setTransactionIdentifierView(std::string_view text);
   std::string_view facilityLikeView() const;
-  bool setFacilityLikeView(std::string_view text);
+  KVOI_NODISCARD bool setFacilityLikeView(std::string_view text);
   std::string_view attentionIdentifierView() const;
-  bool setAttentionIdentifierView(std::string_view text);
+  KVOI_NODISCARD bool setAttentionIdentifierView(std::string_view text);
   std::string_view startCodeView() const;
-  bool setStartCodeView(std::string_view text);
+  KVOI_NODISCARD bool setStartCodeView(std::string_view text);
   std::string_view bridgeCancelCodeView() const;
-  bool setBridgeCancelCodeView(std::string_view text);
+  KVOI_NODISCARD bool setBridgeCancelCodeView(std::string_view text);
   std::string_view functionView() const;
   std::string_view bridgeAbendCodeView() const;
   std::string_view nextTransactionIdentifierView() const;
