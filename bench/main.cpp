@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
   kvoi_bench::registerFieldBenchmarks();
   kvoi_bench::registerRoundTripBenchmarks();
   kvoi_bench::registerRelayBenchmarks();
+#if KVOI_BENCH_HAVE_AMQP
+  kvoi_bench::registerBrokerBenchmarks();
+#endif
 
   kvoi_bench::RatioBook book;
   const auto display = reporterFor(displayFormat, book, terminal);

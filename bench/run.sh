@@ -4,6 +4,9 @@
 # --benchmark_filter=prepend or --benchmark_repetitions=5, and
 # --kvoi_fresh_memory (see bench/main.cpp).
 #
+# The broker cases (put with confirms, get with acknowledgements, through
+# kvoi_amqp and through rabbitmq-c) start a RabbitMQ broker for the run.
+#
 # The round trip runs against Qpid Proton C++ (Debian's
 # libqpid-proton-cpp12-dev), the relay also against FlatBuffers
 # (libflatbuffers-dev, flatbuffers-compiler) and Cap'n Proto (capnproto,
@@ -36,4 +39,11 @@ if [ ! -f /usr/include/capnp/message.h ] || ! command -v capnp >/dev/null; then
 fi
 cmake --preset bench >/dev/null
 cmake --build --preset bench
+# The broker cases run against a broker of their own for the run
+# (scripts/kvoi-broker), unless KVOI_BROKER_ENV names one already; without a
+# RabbitMQ server, or with KVOI_BENCH_BROKER=0, they are left out.
+if [ -z "${KVOI_BROKER_ENV:-}" ] && [ "${KVOI_BENCH_BROKER:-1}" != 0 ] &&
+   [ -x /usr/lib/rabbitmq/bin/rabbitmq-server ]; then
+  exec scripts/kvoi-broker run -- build/bench/bin/kvoi_bench "$@"
+fi
 exec build/bench/bin/kvoi_bench "$@"

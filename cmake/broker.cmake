@@ -9,8 +9,9 @@
 #       takes the fixture's lock and they run one at a time.
 #   kvoi_require_broker(NAME TEST... [STOPS_NODES])
 #       the tests require the fixture and find it through KVOI_BROKER_ENV, the
-#       file of shell assignments the script writes (broker.env). STOPS_NODES is
-#       allowed only on a SERIAL fixture.
+#       file of shell assignments the script writes (broker.env), and the
+#       script through KVOI_BROKER_SCRIPT. STOPS_NODES is allowed only on a
+#       SERIAL fixture.
 #
 # The fixtures every suite may use are defined here: `broker` (one node, for
 # every ordinary broker test), `cluster` (three nodes) and `tls` (one node
@@ -82,7 +83,7 @@ function(kvoi_require_broker name)
   endif()
   set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED kvoi_broker_${name})
   set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT
-    KVOI_BROKER_ENV=${CMAKE_BINARY_DIR}/brokers/${name}/broker.env)
+    KVOI_BROKER_ENV=${CMAKE_BINARY_DIR}/brokers/${name}/broker.env KVOI_BROKER_SCRIPT=${KVOI_BROKER_SCRIPT})
   if(serial)
     set_property(TEST ${tests} APPEND PROPERTY RESOURCE_LOCK kvoi_broker_${name})
   endif()

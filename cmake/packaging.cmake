@@ -14,22 +14,22 @@
 #
 # Their version is kvoi_debian_version (the project's version with the Debian
 # revision, 0.1.0-1): a package that needs another of the same version depends
-# on "libkvoi0 (= ${kvoi_debian_version})"; "(>= ${PROJECT_VERSION})" takes any
-# revision. Binaries are stripped (CPACK_STRIP_FILES), manual pages compressed
-# (debian/compress_man_pages.cmake), and a package with a shared library gets a
-# shlibs file from CPack.
+# on "libkvoi0 (= ${kvoi_debian_version})" (the package test fails on a
+# dependency that no package made here satisfies); "(>= ${PROJECT_VERSION})"
+# takes any revision.
 #
 # A package of another component is added in a cmake file of its own, included
-# below before include(CPack): it appends its component to CPACK_COMPONENTS_ALL,
-# sets its CPACK_DEBIAN_<COMPONENT>_* variables, and calls
-#   kvoi_debian_package_files(<component> <package name> [SHARED_LIBRARY])
-# which installs into /usr/share/doc/<package name> the machine-readable
-# copyright file, changelog.Debian.gz and the upstream changelog (changelog.gz)
-# that every package needs, and its lintian override (the one warning that does
-# not apply outside Debian's archive), for the component's package alone (a
-# plain install carries none of them); SHARED_LIBRARY also gives the package
-# the ldconfig trigger, for a component that installs a shared library into
-# the library folder.
+# below before include(CPack): it appends its component to CPACK_COMPONENTS_ALL
+# and sets its CPACK_DEBIAN_<COMPONENT>_* variables. What Debian wants of every
+# package is then done for it when cpack stages the files
+# (debian/package_files.cmake): binaries stripped (CPACK_STRIP_FILES), manual
+# pages compressed, /usr/share/doc/<package> with the machine-readable
+# copyright file, changelog.Debian.gz and the upstream changelog
+# (changelog.gz), the ldconfig trigger for a package that holds a shared
+# library in a library folder (CPack adds the shlibs file); a plain install
+# carries none of this. A package whose files are not all under kvoi's
+# licence (a library compiled into it, say) names its own copyright file:
+#   kvoi_debian_package_files(<component> COPYRIGHT <file>)
 set(CPACK_PACKAGE_NAME kvoi)
 set(CPACK_PACKAGE_VENDOR "kvoi")
 set(CPACK_PACKAGE_CONTACT "kvoi maintainers <maintainers@users.noreply.c-seed-18b4cd08.example>")
@@ -41,7 +41,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/compress_man_pages.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/package_files.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 if(KVOI_SHARED)
@@ -69,9 +69,10 @@ if(KVOI_DPKG_SHLIBDEPS)
 endif()
 
 # The files of /usr/share/doc/<package> that Debian wants in each package,
-# made once in the build tree. The Debian changelog's entry carries the date
+# made once in the build tree for debian/package_files.cmake. The Debian changelog's entry carries the date
 # of the version's entry in CHANGELOG.md (today's while it has none).
 set(kvoi_debian_dir ${PROJECT_BINARY_DIR}/debian)
+set(CPACK_KVOI_DEBIAN_DIR ${kvoi_debian_dir})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   ${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in)
 file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md kvoi_changelog)
@@ -100,23 +101,14 @@ foreach(kvoi_pair IN ITEMS "changelog.Debian=changelog.Debian.gz" "${PROJECT_SOU
   endif()
 endforeach()
 
-function(kvoi_debian_package_files component package)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "SHARED_LIBRARY" "" "")
-  install(FILES ${kvoi_debian_dir}/copyright ${kvoi_debian_dir}/changelog.Debian.gz
-    ${kvoi_debian_dir}/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
-  # lintian wants the first entry of a package's changelog to close the bug
-  # that announced the package to Debian's archive; these packages are not
-  # uploaded there, so there is no such bug.
-  file(WRITE ${kvoi_debian_dir}/overrides/${package}
-    "# Not uploaded to Debian's archive: no bug announced the package, so none is closed.\n"
-    "${package}: initial-upload-closes-no-bugs\n")
-  install(FILES ${kvoi_debian_dir}/overrides/${package}
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component} EXCLUDE_FROM_ALL)
-  if(arg_SHARED_LIBRARY)
-    string(TOUPPER ${component} upper)
-    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${kvoi_debian_dir}/triggers PARENT_SCOPE)
+function(kvoi_debian_package_files component)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COPYRIGHT" "")
+  if(NOT arg_COPYRIGHT OR arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kvoi_debian_package_files(<component> COPYRIGHT <file>)")
   endif()
+  string(TOUPPER ${component} upper)
+  get_filename_component(copyright ${arg_COPYRIGHT} ABSOLUTE)
+  set(CPACK_KVOI_COPYRIGHT_${upper} ${copyright} PARENT_SCOPE)
 endfunction()
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${kvoi_runtime_package})
@@ -124,9 +116,6 @@ set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: shared library
 The messages, items, headers, get-message options and channel definitions
 of the kvoi messaging interface, as a C++17 shared library.")
-if(KVOI_SHARED)
-  kvoi_debian_package_files(runtime ${kvoi_runtime_package} SHARED_LIBRARY)
-endif()
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libkvoi-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -137,7 +126,6 @@ set(CPACK_DEBIAN_DEV_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: development files
 Headers, CMake package (find_package(kvoi)) and pkg-config file (kvoi.pc)
 for building programs with the kvoi library.")
-kvoi_debian_package_files(dev libkvoi-dev)
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME kvoi-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
@@ -148,9 +136,6 @@ set(CPACK_DEBIAN_TOOLS_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: kvomsg tool
 kvomsg builds, shows, unwraps, wraps and checks message files (a message
 descriptor followed by the message data) with the kvoi library.")
-if(TARGET kvomsg)
-  kvoi_debian_package_files(tools kvoi-tools)
-endif()
 
 set(CPACK_DEBIAN_DOC_PACKAGE_NAME kvoi-doc)
 set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
@@ -160,6 +145,13 @@ set(CPACK_DEBIAN_DOC_DESCRIPTION
 The API reference of the kvoi library (HTML, /usr/share/doc/kvoi/html), its
 architecture and performance notes and the kvomsg documentation, with every
 command, exit status and JSON key (/usr/share/doc/kvoi/kvomsg.md).")
-kvoi_debian_package_files(doc kvoi-doc)
+# The reference registered with doc-base, where doxygen made it.
+if(TARGET docs)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/doc-base.in ${kvoi_debian_dir}/kvoi-doc.kvoi-reference
+    @ONLY)
+  install(FILES ${kvoi_debian_dir}/kvoi-doc.kvoi-reference
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base COMPONENT doc EXCLUDE_FROM_ALL)
+endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/package_amqp.cmake)
 include(CPack)

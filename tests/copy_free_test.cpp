@@ -440,6 +440,14 @@ TEST(RoomInFront, RoomGoesWithTheBufferItWasGivenFor) {
   assigned = copy;
   EXPECT_EQ(assigned.roomInFront(), length) << "the assignment kept the buffer";
   EXPECT_EQ(messageBytes(assigned), messageBytes(copy));
+  // A move takes the buffer and its room.
+  KvoMsgRoom moved(std::move(assigned));
+  EXPECT_EQ(moved.roomInFront(), length);
+  EXPECT_EQ(assigned.roomInFront(), 0u);
+  KvoMsgRoom movedAgain;
+  movedAgain = std::move(moved);
+  EXPECT_EQ(movedAgain.roomInFront(), length);
+  EXPECT_EQ(moved.roomInFront(), 0u);
 }
 
 // Texts viewed in a message and written back into the same message, in

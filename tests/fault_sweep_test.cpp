@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <kvoi/kvoi.hpp>
@@ -715,6 +716,92 @@ void messageBytes(SweepRun& run) {
       EXPECT_EQ(kvoi_test::text(*chain.itemAs<KvoStr>()), "order 4711");
     }
   }
+
+  // Bytes written again as the data of a message that lies in them: they
+  // grow into storage of their own, which frees the storage the message used.
+  KvoMsg aliased;
+  ASSERT_TRUE(aliased.useFullBuffer(saved.bytes(), saved.length()));
+  const unsigned length = saved.length();
+  run.step("KvoMsgBytes::write of its own bytes", KVCC_FAILED, [&] {
+    return outcome(saved.write(aliased), saved);
+  });
+  if (run.clean()) {
+    EXPECT_EQ(saved.length(), KVMD_LENGTH + length);
+  }
+}
+
+// Moves of every class that owns storage, in whatever state a failure left
+// each object: they take no storage, so no armed failure can meet them, and
+// both the moved and the emptied object stay sound and usable.
+void moves(SweepRun& run) {
+  KvoMsg message;
+  KvoStr payload;
+  construct(run, "payload to move", payload, "order 4711");
+  write(run, "write string to move", message, payload);
+  KvoMsgBytes saved;
+  run.step("KvoMsgBytes::write to move", KVCC_FAILED, [&] {
+    return outcome(saved.write(message), saved);
+  });
+  std::optional<KvoBin> bytes;
+  run.step("KvoBin to move", KVCC_FAILED, [&] {
+    bytes.emplace(kToken16, sizeof kToken16);
+    return &*bytes;
+  });
+  std::optional<KvoTih> tih;
+  construct(run, "KvoTih() to move", tih);
+  std::optional<KvoGmo3> options;
+  construct(run, "KvoGmo3() to move", options);
+  std::optional<KvoChl> channel;
+  construct(run, "KvoChl() to move", channel);
+  const char* names[] = {"sendexit1"};
+  run.step("KvoChl::setSendExitNames to move", KVCC_FAILED, [&] {
+    return outcome(channel->setSendExitNames(1, names), *channel);
+  });
+
+  const long before = kvoi_test::allocationsCounted();
+  std::vector<KvoMsg> messages;
+  messages.reserve(1);
+  messages.push_back(std::move(message));
+  messages.emplace_back(std::move(messages.front()));
+  message = std::move(messages.back());
+  KvoMsgBytes savedMoved(std::move(saved));
+  saved = std::move(savedMoved);
+  KvoBin bytesMoved(std::move(*bytes));
+  *bytes = std::move(bytesMoved);
+  KvoTih tihMoved(std::move(*tih));
+  *tih = std::move(tihMoved);
+  KvoGmo3 optionsMoved(std::move(*options));
+  *options = std::move(optionsMoved);
+  KvoChl channelMoved(std::move(*channel));
+  *channel = std::move(channelMoved);
+  EXPECT_EQ(kvoi_test::allocationsCounted(), before) << "a move took storage, allocation "
+                                                     << run.failing();
+
+  const kvoi_test::UncountedAllocations uncounted;
+  if (run.clean()) {
+    EXPECT_EQ(kvoi_test::messageBytes(message), "order 4711");
+    EXPECT_EQ(saved.length(), KVMD_LENGTH + 10);
+    EXPECT_EQ(bytes->dataLength(), sizeof kToken16);
+    EXPECT_EQ(channel->sendExitCount(), 1);
+  }
+  for (const KvoMsg* m : {&message, &messages.front(), &messages.back()}) {
+    expectSound(*m, "moved message", run);
+  }
+  expectSound(*bytes, "moved byte string", run);
+  expectSound(bytesMoved, "emptied byte string", run);
+  expectSound(*channel, "moved channel definition", run);
+  // An emptied object keeps its codes: none of its own says 2071.
+  EXPECT_EQ(channelMoved.KVCD(), nullptr);
+  const KvoErr* others[] = {&saved, &savedMoved, &channelMoved, &*tih,
+                            &tihMoved, &*options, &optionsMoved};
+  for (const KvoErr* object : others) {
+    expectSound(*object, "moved object", run);
+  }
+  // The emptied objects take storage again.
+  EXPECT_TRUE(messages.front().write(3, "new"));
+  EXPECT_TRUE(bytesMoved.set("new", 3));
+  tihMoved = KvoTih();
+  EXPECT_TRUE(tihMoved.setTransactionIdentifier("NEW"));
 }
 
 // The copy-free path: headers written into the room in front of the data
@@ -780,6 +867,7 @@ void scenario(SweepRun& run) {
   dataItems(run);
   messageBytes(run);
   optionsAndChannels(run);
+  moves(run);
 }
 
 TEST(FaultSweep, EveryAllocationFailureIsReportedAndLeavesEveryObjectSound) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <kvoi/kvobin.hpp>
 #include <kvoi/kvochain.hpp>
 #include <kvoi/kvodlh.hpp>
 #include <kvoi/kvohih.hpp>
@@ -10,6 +11,7 @@
 #include <kvoi/kvorfh.hpp>
 #include <kvoi/kvostr.hpp>
 #include <kvoi/kvotih.hpp>
+#include <kvoi/kvotrg.hpp>
 #include <kvoi/kvowih.hpp>
 
 #include "support/message_fixture.hpp"

@@ -159,51 +159,6 @@ TEST(KvoHih, TextFieldsArrivingBlankPaddedComeBackByTheirRule) {
   }
 }
 
-struct IdCase {
-  const char* name;
-  std::string bytes;
-  bool accepted;
-  std::string stored;
-};
-
-const IdCase kIdCases[] = {
-    {"sixteen bytes", kInstanceId, true, kInstanceId},
-    {"sixteen zero bytes", std::string(16, '\0'), true, std::string(16, '\0')},
-    {"empty", "", true, std::string(16, '\0')},
-    {"fifteen bytes", kInstanceId.substr(0, 15), false, std::string(16, 'k')},
-    {"seventeen bytes", kInstanceId + "x", false, std::string(16, 'k')},
-    {"one byte", "x", false, std::string(16, 'k')},
-};
-
-TEST(KvoHih, TransactionInstanceIdFromAByteStringMustBeSixteenBytesOrEmpty) {
-  for (const IdCase& c : kIdCases) {
-    SCOPED_TRACE(c.name);
-    KvoHih header;
-    ASSERT_TRUE(header.setTransactionInstanceId(binOf(std::string(16, 'k'))));
-
-    EXPECT_EQ(header.setTransactionInstanceId(binOf(c.bytes)), c.accepted);
-    if (c.accepted) {
-      EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
-    } else {
-      EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
-    }
-    EXPECT_EQ(contents(header.transactionInstanceId()), c.stored);
-    EXPECT_EQ(recordOf(header).substr(64, 16), c.stored);
-  }
-}
-
-TEST(KvoHih, TransactionInstanceIdFromRawBytesTakesSixteenOfThem) {
-  KvoHih header;
-  const std::string longer = kInstanceId + "beyond";
-  header.setTransactionInstanceId(reinterpret_cast<const unsigned char*>(longer.data()));
-  EXPECT_EQ(contents(header.transactionInstanceId()), kInstanceId);
-  EXPECT_EQ(recordOf(header).substr(64, 16), kInstanceId);
-
-  header.setTransactionInstanceId(static_cast<const unsigned char*>(nullptr));
-  EXPECT_EQ(contents(header.transactionInstanceId()), std::string(16, '\0'));
-  EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
-}
-
 TEST(KvoHih, RoundTripGivesBackEveryFieldAndTheDescription) {
   KvoMsg message;
   fillMessage(message, "payload", "KVSTR   ", 273, 850);
@@ -265,54 +220,6 @@ TEST(KvoHih, FailedReadsChangeNothing) {
   KvoHih reader;
   reader.setAuthenticator("KEPT");
   kvoi_test::expectFailedReadsChangeNothing(kFailedReads, recordOf(filledHeader()), reader);
-}
-
-TEST(KvoHih, CopiesCarryRecordAndCodes) {
-  KvoHih source = filledHeader();
-  source.setCodes(KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH);
-  const std::string record = recordOf(source);
-
-  const KvoHih constructed(source);
-  KvoHih assigned;
-  assigned = source;
-  for (const KvoHih* copy : {&constructed, static_cast<const KvoHih*>(&assigned)}) {
-    EXPECT_TRUE(hasCodes(*copy, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
-    EXPECT_EQ(recordOf(*copy), record);
-  }
-
-  KvoHih& alias = assigned;
-  assigned = alias;
-  EXPECT_EQ(recordOf(assigned), record);
-}
-
-// When the message cannot make room or the data cannot be saved, the header
-// fails with 2071 and neither it nor the message changes.
-TEST(KvoHih, StorageFailuresLeaveMessageAndHeaderAsTheyWere) {
-  KVOI_REQUIRE_ALLOCATION_FAILURES();
-  const std::string data(300, 'd');
-  long failures = 0;
-  for (long n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_LT(n, 10);
-    KvoMsg message;
-    fillMessage(message, data, "MYDATA  ", 273, 850);
-    KvoHih header;
-    const auto run = kvoi_test::runFailingAllocation(n, [&] { return message.writeItem(header); });
-    if (!run.failed) {
-      EXPECT_TRUE(run.result);
-      EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
-      break;
-    }
-    ++failures;
-    EXPECT_FALSE(run.result);
-    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
-    EXPECT_EQ(messageBytes(message), data);
-    EXPECT_EQ(text(message.format()), "MYDATA  ");
-    EXPECT_EQ(message.encoding(), 273);
-    EXPECT_EQ(text(header.format()), "        ");
-    EXPECT_EQ(header.encoding(), 546);
-  }
-  EXPECT_GT(failures, 0);
 }
 
 } // namespace

@@ -381,6 +381,47 @@ TEST(KvoMsgBytes, WritesIntoTheStorageThatHoldsTheMessagesData) {
   EXPECT_EQ(std::string(storage.data(), length), descriptor + data);
 }
 
+// A message whose data lie in the writer's own bytes (a message read in
+// place from them, say): written again, they must be copied before the
+// storage they lie in is grown and freed, and before the descriptor is
+// written over them.
+TEST(KvoMsgBytes, WritesAMessageWhoseDataLieInItsOwnBytes) {
+  struct Case {
+    const char* what;
+    unsigned firstData; // the data length of the message written first
+    unsigned offset;    // where in the writer's bytes the data start
+    unsigned length;    // and their length
+  };
+  const Case cases[] = {
+      {"all of its bytes, grown", 40, 0, KVMD_LENGTH + 40},
+      {"its data, grown", 40, KVMD_LENGTH + 8, 32},
+      {"under the descriptor, with room", 1000, 0, 100},
+      {"across the descriptor's end, with room", 1000, 300, 200},
+      {"in place behind the descriptor, with room", 1000, KVMD_LENGTH, 50},
+      {"the end of its bytes, with room", 1000, KVMD_LENGTH + 900, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KvoMsg first;
+    std::string firstData(c.firstData, '\0');
+    for (unsigned i = 0; i < c.firstData; ++i) {
+      firstData[i] = static_cast<char>('a' + i % 26);
+    }
+    kvoi_test::fillMessage(first, firstData, "        ");
+    KvoMsgBytes writer;
+    ASSERT_TRUE(writer.write(first));
+    ASSERT_LE(c.offset + c.length, writer.length());
+
+    KvoMsg aliased;
+    ASSERT_TRUE(aliased.useFullBuffer(writer.bytes() + c.offset, c.length));
+    ASSERT_TRUE(aliased.setUserId("aliased"));
+    const std::string expected = descriptorOf(aliased) + messageBytes(aliased);
+    ASSERT_TRUE(writer.write(aliased));
+    EXPECT_EQ(bytesOf(writer), expected);
+    EXPECT_TRUE(hasCodes(writer, KVCC_OK, KVRC_NONE));
+  }
+}
+
 // The application's copy-free path: data and headers written into a buffer
 // of its own behind room for the descriptor; the bytes are then completed in
 // that buffer by the descriptor alone and adopted on the way back.

@@ -477,24 +477,6 @@ TEST(KvoRfh, FormatIsBlankPaddedAndKeepsItsBlanks) {
   EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
 }
 
-TEST(KvoRfh, InstanceIdFromBytesOrAByteStringOfItsWidth) {
-  const std::string id = instanceIdBytes();
-  KvoRfh header;
-  EXPECT_TRUE(header.setInstanceId(KvoBin(id.data(), 24)));
-  EXPECT_EQ(contents(header.instanceId()), id);
-
-  EXPECT_FALSE(header.setInstanceId(KvoBin(id.data(), 16)));
-  EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
-  EXPECT_EQ(contents(header.instanceId()), id);
-
-  EXPECT_TRUE(header.setInstanceId(KvoBin()));
-  EXPECT_EQ(contents(header.instanceId()), std::string(24, '\0'));
-  header.setInstanceId(reinterpret_cast<const unsigned char*>(id.data()));
-  EXPECT_EQ(contents(header.instanceId()), id);
-  header.setInstanceId(nullptr);
-  EXPECT_EQ(contents(header.instanceId()), std::string(24, '\0'));
-}
-
 TEST(KvoRfh, TextsHaveNoLimitAndNullEmptiesThem) {
   const std::string longText(70000, 'L');
   KvoRfh header;

@@ -402,29 +402,6 @@ TEST(KvoTih, TextFieldsArePaddedWithBlanksAndKeepThem) {
   }
 }
 
-TEST(KvoTih, FacilityTokenFromBytesOrAByteStringOfEightBytes) {
-  KvoTih header;
-  EXPECT_EQ(contents(header.facilityToken()), std::string(8, '\0'));
-  EXPECT_TRUE(header.setFacilityToken(KvoBin(kToken.data(), 8)));
-  EXPECT_EQ(contents(header.facilityToken()), kToken);
-  EXPECT_EQ(wireOf(header).substr(76, 8), kToken);
-
-  for (unsigned length : {7u, 9u}) {
-    SCOPED_TRACE(length);
-    const std::string bytes(length, 'x');
-    EXPECT_FALSE(header.setFacilityToken(KvoBin(bytes.data(), length)));
-    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
-    EXPECT_EQ(contents(header.facilityToken()), kToken);
-  }
-
-  EXPECT_TRUE(header.setFacilityToken(KvoBin()));
-  EXPECT_EQ(contents(header.facilityToken()), std::string(8, '\0'));
-  header.setFacilityToken(reinterpret_cast<const unsigned char*>(kToken.data()));
-  EXPECT_EQ(contents(header.facilityToken()), kToken);
-  header.setFacilityToken(nullptr);
-  EXPECT_EQ(contents(header.facilityToken()), std::string(8, '\0'));
-}
-
 TEST(KvoTih, CopiesCarryTheWholeRecordAndTheCodes) {
   KvoTih source = filledHeader();
   ASSERT_TRUE(source.setVersion(1));

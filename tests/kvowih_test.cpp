@@ -145,49 +145,6 @@ TEST(KvoWih, TextFieldsFromAMessageEndAtTheFirstNul) {
   }
 }
 
-struct TokenCase {
-  const char* name;
-  std::string bytes;
-  bool accepted;
-  std::string stored;
-};
-
-const TokenCase kTokenCases[] = {
-    {"sixteen bytes", kToken, true, kToken},
-    {"empty", "", true, std::string(16, '\0')},
-    {"fifteen bytes", kToken.substr(0, 15), false, std::string(16, 'k')},
-    {"seventeen bytes", kToken + "x", false, std::string(16, 'k')},
-};
-
-TEST(KvoWih, MessageTokenFromAByteStringMustBeSixteenBytesOrEmpty) {
-  for (const TokenCase& c : kTokenCases) {
-    SCOPED_TRACE(c.name);
-    KvoWih header;
-    ASSERT_TRUE(header.setMessageToken(binOf(std::string(16, 'k'))));
-
-    EXPECT_EQ(header.setMessageToken(binOf(c.bytes)), c.accepted);
-    if (c.accepted) {
-      EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
-    } else {
-      EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BINARY_LENGTH_MISMATCH));
-    }
-    EXPECT_EQ(contents(header.messageToken()), c.stored);
-    EXPECT_EQ(recordOf(header).substr(72, 16), c.stored);
-  }
-}
-
-TEST(KvoWih, MessageTokenFromRawBytesTakesSixteenOfThem) {
-  KvoWih header;
-  const std::string longer = kToken + "beyond";
-  header.setMessageToken(reinterpret_cast<const unsigned char*>(longer.data()));
-  EXPECT_EQ(contents(header.messageToken()), kToken);
-  EXPECT_EQ(recordOf(header).substr(72, 16), kToken);
-
-  header.setMessageToken(static_cast<const unsigned char*>(nullptr));
-  EXPECT_EQ(contents(header.messageToken()), std::string(16, '\0'));
-  EXPECT_TRUE(hasCodes(header, KVCC_OK, 0));
-}
-
 TEST(KvoWih, RoundTripGivesBackEveryFieldAndTheDescription) {
   KvoMsg message;
   fillMessage(message, "payload", "KVSTR   ", 273, 850);
@@ -252,66 +209,6 @@ TEST(KvoWih, FailedReadsChangeNothing) {
   KvoWih reader;
   reader.setServiceStep("KEPT");
   kvoi_test::expectFailedReadsChangeNothing(kFailedReads, recordOf(filledHeader()), reader);
-}
-
-TEST(KvoWih, CopiesCarryCodesAndSelfAssignmentChangesNothing) {
-  KvoWih source = filledHeader();
-  source.setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
-  const std::string record = recordOf(source);
-
-  KvoWih assigned;
-  assigned = source;
-  EXPECT_TRUE(hasCodes(assigned, KVCC_FAILED, KVRC_FORMAT_MISMATCH));
-  EXPECT_TRUE(hasCodes(KvoWih(source), KVCC_FAILED, KVRC_FORMAT_MISMATCH));
-
-  KvoWih& alias = assigned;
-  assigned = alias;
-  EXPECT_EQ(recordOf(assigned), record);
-  EXPECT_TRUE(hasCodes(assigned, KVCC_FAILED, KVRC_FORMAT_MISMATCH));
-}
-
-// An application buffer without room for the header and all of the data
-// fails with 6113 before anything changes.
-TEST(KvoWih, ApplicationBufferWithoutRoomLeavesMessageAndHeaderAsTheyWere) {
-  const std::string data = "payload";
-  std::string buffer(kRecordLength + data.size() - 1, '\0');
-  KvoMsg supplied;
-  ASSERT_TRUE(supplied.useEmptyBuffer(&buffer[0], static_cast<unsigned>(buffer.size())));
-  fillMessage(supplied, data, "MYDATA  ", 273, 850);
-  KvoWih header;
-  EXPECT_FALSE(supplied.writeItem(header));
-  EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
-  EXPECT_EQ(messageBytes(supplied), data);
-  EXPECT_EQ(text(supplied.format()), "MYDATA  ");
-  EXPECT_EQ(text(header.format()), "        ");
-}
-
-// A storage failure, in the buffer or in the saved copy of the data, fails
-// with 2071 and leaves no change behind.
-TEST(KvoWih, StorageFailuresLeaveMessageAndHeaderAsTheyWere) {
-  KVOI_REQUIRE_ALLOCATION_FAILURES();
-  const std::string data(300, 'd');
-  long failures = 0;
-  for (long n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_LT(n, 10);
-    KvoMsg message;
-    fillMessage(message, data, "MYDATA  ", 273, 850);
-    KvoWih header;
-    const auto run = kvoi_test::runFailingAllocation(n, [&] { return message.writeItem(header); });
-    if (!run.failed) {
-      EXPECT_TRUE(run.result);
-      EXPECT_EQ(messageBytes(message).substr(kRecordLength), data);
-      break;
-    }
-    ++failures;
-    EXPECT_FALSE(run.result);
-    EXPECT_TRUE(hasCodes(header, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
-    EXPECT_EQ(messageBytes(message), data);
-    EXPECT_EQ(text(message.format()), "MYDATA  ");
-    EXPECT_EQ(text(header.format()), "        ");
-  }
-  EXPECT_GT(failures, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "kvomsg.hpp"
 #include "kvowire.hpp"
@@ -16,6 +17,20 @@ KvoBin::KvoBin(const void* bytes, const unsigned length) {
 }
 
 KvoBin::~KvoBin() { clear(); }
+
+KvoBin::KvoBin(KvoBin&& other) noexcept
+    : KvoItm(other), data_(std::exchange(other.data_, nullptr)),
+      length_(std::exchange(other.length_, 0u)) {}
+
+KvoBin& KvoBin::operator=(KvoBin&& other) noexcept {
+  if (this != &other) {
+    KvoItm::operator=(other);
+    clear();
+    data_ = std::exchange(other.data_, nullptr);
+    length_ = std::exchange(other.length_, 0u);
+  }
+  return *this;
+}
 
 KvoBin& KvoBin::operator=(const KvoBin& other) {
   if (this == &other) {

@@ -21,6 +21,8 @@ public:
   KvoBin();
   /// The other's bytes and codes; a storage failure leaves the copy empty (2071).
   KvoBin(const KvoBin& other);
+  /// Takes over the other's bytes and codes; the other is left empty.
+  KvoBin(KvoBin&& other) noexcept;
   /// As set(bytes, length); a failure is left in the new object's codes.
   KvoBin(const void* bytes, const unsigned length);
   /// Frees the byte string's storage.
@@ -28,6 +30,9 @@ public:
 
   /// Codes copied, then the bytes; storage of the same length is reused.
   KvoBin& operator=(const KvoBin& other);
+  /// Frees this string's bytes, then takes over the other's bytes and codes;
+  /// the other is left empty.
+  KvoBin& operator=(KvoBin&& other) noexcept;
   ///@{
   /// Equal lengths and equal bytes; the codes are not compared.
   bool operator==(const KvoBin& other) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 
 #include "internal/bytes.hpp"
 
@@ -38,6 +39,26 @@ unsigned prependedLength(unsigned bufferLength, unsigned dataOffset, unsigned he
 } // namespace
 
 KvoCac::KvoCac(const KvoCac& other) : KvoErr() { *this = other; }
+
+KvoCac::KvoCac(KvoCac&& other) noexcept
+    : KvoErr(other), buffer_(std::exchange(other.buffer_, nullptr)),
+      dataOffset_(std::exchange(other.dataOffset_, 0u)),
+      bufferLength_(std::exchange(other.bufferLength_, 0u)),
+      messageLength_(std::exchange(other.messageLength_, 0u)),
+      automatic_(std::exchange(other.automatic_, true)) {}
+
+KvoCac& KvoCac::operator=(KvoCac&& other) noexcept {
+  if (this != &other) {
+    KvoErr::operator=(other);
+    freeAutomaticBuffer();
+    buffer_ = std::exchange(other.buffer_, nullptr);
+    dataOffset_ = std::exchange(other.dataOffset_, 0u);
+    bufferLength_ = std::exchange(other.bufferLength_, 0u);
+    messageLength_ = std::exchange(other.messageLength_, 0u);
+    automatic_ = std::exchange(other.automatic_, true);
+  }
+  return *this;
+}
 
 KvoCac::~KvoCac() { freeAutomaticBuffer(); }
 

@@ -27,6 +27,10 @@ public:
   KvoCac() = default;
   /// The copy owns a buffer exactly as long as the source's message length.
   KvoCac(const KvoCac& other);
+  /// Takes over the other's buffer (its own or the application's), lengths,
+  /// data offset and codes without copying a byte; the other is left empty:
+  /// automatic, no buffer.
+  KvoCac(KvoCac&& other) noexcept;
   /// Frees an automatic buffer; the application's buffer is left to it.
   ~KvoCac() override;
   /// Copies codes, message data and data offset. A target whose application
@@ -34,6 +38,8 @@ public:
   /// automatic buffer cannot grow keeps its own message and gets 2071. The two
   /// buffers may overlap (application buffers in the same storage).
   KvoCac& operator=(const KvoCac& other);
+  /// Frees this object's automatic buffer, then as the move constructor.
+  KvoCac& operator=(KvoCac&& other) noexcept;
 
   /// Sets the message length, and so the data offset, to 0; the buffer stays.
   bool clearMessage();

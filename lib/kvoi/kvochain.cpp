@@ -3,7 +3,15 @@
 #include <cstring>
 #include <new>
 
+#include "kvobin.hpp"
+#include "kvodlh.hpp"
+#include "kvohih.hpp"
 #include "kvomsg.hpp"
+#include "kvorfh.hpp"
+#include "kvostr.hpp"
+#include "kvotih.hpp"
+#include "kvotrg.hpp"
+#include "kvowih.hpp"
 #include "kvowire.hpp"
 
 namespace {
@@ -25,6 +33,8 @@ void KvoChain::dropItem() {
   }
 }
 
+// Made for every class of the table below, so each one is checked against
+// the room that the header fixes.
 template <class Item>
 KvoItm* KvoChain::construct(void* storage) {
   static_assert(sizeof(Item) <= kItemSize && alignof(Item) <= kItemAlignment,

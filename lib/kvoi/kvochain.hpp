@@ -4,19 +4,10 @@
 /// \file
 /// KvoChain, the reader of a chain of items.
 
-#include <algorithm>
 #include <cstddef>
 
-#include "kvobin.hpp"
-#include "kvodlh.hpp"
 #include "kvoerr.hpp"
-#include "kvohih.hpp"
 #include "kvoitm.hpp"
-#include "kvorfh.hpp"
-#include "kvostr.hpp"
-#include "kvotih.hpp"
-#include "kvotrg.hpp"
-#include "kvowih.hpp"
 
 class KvoMsg;
 
@@ -39,7 +30,9 @@ class KvoMsg;
 ///
 /// Each item is a new object of its class, read with KvoMsg::readItem (so the
 /// message takes its codes, as readItem does); it is held here until the next
-/// item replaces it. The reader keeps no reference to the message.
+/// item replaces it. The reader keeps no reference to the message. This header
+/// declares none of the item classes: include the header of each class that
+/// itemAs asks for (or kvoi.hpp).
 class KVOI_EXPORT KvoChain : public KvoErr {
 public:
   /// The first next() reads from this data offset.
@@ -89,13 +82,15 @@ public:
 private:
   ///@{
   /// Room for an item of any of the classes, so that reading one needs no
-  /// storage of its own.
+  /// storage of its own: as much as the largest, a KvoTrg (its 684-byte record
+  /// behind the virtual table pointer and the two codes), takes. Fixed here
+  /// rather than taken from the item classes, so that this header needs none
+  /// of theirs and the reader's layout stays as it is when an item changes;
+  /// kvochain.cpp checks that every class fits.
+  static constexpr std::size_t kItemAlignment = alignof(void*);
   static constexpr std::size_t kItemSize =
-      std::max({sizeof(KvoBin), sizeof(KvoStr), sizeof(KvoTrg), sizeof(KvoDlh), sizeof(KvoTih),
-                sizeof(KvoHih), sizeof(KvoWih), sizeof(KvoRfh)});
-  static constexpr std::size_t kItemAlignment =
-      std::max({alignof(KvoBin), alignof(KvoStr), alignof(KvoTrg), alignof(KvoDlh),
-                alignof(KvoTih), alignof(KvoHih), alignof(KvoWih), alignof(KvoRfh)});
+      (sizeof(void*) + 2 * sizeof(long) + 684 + kItemAlignment - 1) / kItemAlignment *
+      kItemAlignment;
   ///@}
 
   template <class Item>

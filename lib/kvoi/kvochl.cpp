@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "internal/bytes.hpp"
 #include "internal/chl_record.hpp"
@@ -315,6 +316,24 @@ KvoChl::KvoChl() : KvoErr(), record_(new (std::nothrow) Record[1]()) {
 // Starts from the initial values, so both lists are empty and the record is
 // defined even when the source has none to copy.
 KvoChl::KvoChl(const KvoChl& other) : KvoChl() { *this = other; }
+
+KvoChl::KvoChl(KvoChl&& other) noexcept
+    : KvoErr(other), record_(std::exchange(other.record_, nullptr)),
+      receiveArrays_(std::exchange(other.receiveArrays_, ExitArrays())),
+      sendArrays_(std::exchange(other.sendArrays_, ExitArrays())) {}
+
+KvoChl& KvoChl::operator=(KvoChl&& other) noexcept {
+  if (this != &other) {
+    KvoErr::operator=(other);
+    receiveList().release();
+    sendList().release();
+    delete[] record_;
+    record_ = std::exchange(other.record_, nullptr);
+    receiveArrays_ = std::exchange(other.receiveArrays_, ExitArrays());
+    sendArrays_ = std::exchange(other.sendArrays_, ExitArrays());
+  }
+  return *this;
+}
 
 KvoChl::~KvoChl() {
   receiveList().release();

@@ -236,8 +236,8 @@ static_assert(offsetof(KVCD, field1544) == 1544 && offsetof(KVCD, field1548) == 
 /// warning 6115 on this object, and the operation still succeeds. No
 /// operation clears the codes; copies carry them.
 ///
-/// When the record itself cannot be obtained the object has none for its
-/// whole life: its codes are 2071 with KVCC_FAILED from construction on,
+/// When the record itself cannot be obtained the object has none (until
+/// another is moved into it): its codes are 2071 with KVCC_FAILED from construction on,
 /// KVCD() is null, getters return empty texts, 0 and empty lists, every
 /// setter fails with 2071, and an assignment into it copies the source's
 /// codes and then sets 2071 again. Assigning from such an object copies its
@@ -257,10 +257,19 @@ public:
   /// assignment reports 6114. The record's address does not change.
   /// Self-assignment does nothing.
   KvoChl& operator=(const KvoChl& other);
+  ///@{
+  /// Takes over the other's record, exit lists and codes (the target's are
+  /// released); the other is left without a record, its codes as they were:
+  /// getters give empty texts, 0 and empty lists, and every setter fails with
+  /// 2071 until a channel definition is moved into it.
+  KvoChl(KvoChl&& other) noexcept;
+  KvoChl& operator=(KvoChl&& other) noexcept;
+  ///@}
 
-  /// The object's own record, the same address for the object's life. The
-  /// caller may read and write its fields; what writing a list's count, array
-  /// addresses or entry widths does to the list is said above.
+  /// The object's own record, the same address for the object's life (a move
+  /// hands it to the target). The caller may read and write its fields; what
+  /// writing a list's count, array addresses or entry widths does to the list
+  /// is said above.
   ::KVCD* KVCD() const { return record_; }
 
   ///@{

@@ -56,11 +56,8 @@ static_assert(offsetof(KVDLH, putApplicationType) == 124 &&
 /// names, date and time. The record has no flags field: the header flags live
 /// in the object, are copied with it, and never travel in a message.
 ///
-/// copyOut and pasteIn follow the header marshalling shared by every header:
-/// a failed copyOut leaves message and header as they were; a failed pasteIn
-/// leaves the record, the message's description and its data pointer as they
-/// were. Getters and setters set no codes; a text cut to its field's width
-/// leaves the warning 6115 in the library-wide pair, not in the header.
+/// copyOut and pasteIn follow the header protocol (KvoHdr) with the 172-byte
+/// record. Getters and setters set no codes.
 class KVOI_EXPORT KvoDlh : public KvoHdr {
 public:
   /// A new header, as described above.

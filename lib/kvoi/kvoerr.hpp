@@ -43,7 +43,33 @@
   /* 2 */ X(KVRC_HEADER_LENGTH_INCONSISTENT, 6123,                                             \
             "the header's length ends before the parts it describes do")                       \
   /* 2 */ X(KVRC_VERSION_NOT_SUPPORTED, 6128,                                                  \
-            "the structure's version is not one the class supports")
+            "the structure's version is not one the class supports")                           \
+  /* The broker layer (kvoi_amqp), every one with completion 2. */                             \
+  X(KVRC_AMQP_CONNECTION_FAILED, 7001,                                                         \
+    "no address of the connection name could be reached")                                      \
+  X(KVRC_AMQP_NOT_AUTHORIZED, 7002, "the broker refused the user identifier or password")      \
+  X(KVRC_AMQP_CONNECTION_BROKEN, 7003,                                                         \
+    "the connection to the broker broke: the next call reconnects")                            \
+  X(KVRC_AMQP_NOT_CONNECTED, 7004, "the connection is not open")                               \
+  X(KVRC_AMQP_BAD_CONNECTION_NAME, 7005,                                                       \
+    "the connection name is not a list of host(port) entries")                                 \
+  X(KVRC_AMQP_TLS_FAILED, 7006,                                                                \
+    "the TLS session could not be set up or the broker's certificate was not accepted")        \
+  X(KVRC_AMQP_QUEUE_NOT_FOUND, 7007, "the queue does not exist on the broker")                 \
+  X(KVRC_AMQP_PUT_REFUSED, 7008, "the broker refused the message")                             \
+  X(KVRC_AMQP_MESSAGE_TOO_LONG, 7009,                                                          \
+    "the message data are longer than the maximum message length")                             \
+  X(KVRC_AMQP_BUFFER_TOO_SMALL, 7010,                                                          \
+    "the application buffer is too small: the message stays on the queue")                     \
+  X(KVRC_AMQP_NO_MESSAGE, 7011, "no message arrived on the queue within the wait interval")    \
+  X(KVRC_AMQP_BACKED_OUT, 7012,                                                                \
+    "the unit of work was backed out because the connection broke before commit")              \
+  X(KVRC_AMQP_QUEUE_NOT_OPEN, 7013, "the queue is not open")                                   \
+  X(KVRC_AMQP_BAD_QUEUE_NAME, 7014, "the queue name is empty or longer than 255 characters")   \
+  X(KVRC_AMQP_ACCESS_REFUSED, 7015, "the broker refused access to the queue")                  \
+  X(KVRC_AMQP_BROKER_ERROR, 7016, "the broker reported an error")                              \
+  X(KVRC_AMQP_BAD_WAIT_INTERVAL, 7017,                                                         \
+    "the wait interval is neither 0, unlimited (-1) nor a number of milliseconds")
 
 /// \cond
 #define KVOI_COMPLETION_CONSTANT(name, value) constexpr long name = value;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "internal/fields.hpp"
 #include "internal/gmo_record.hpp"
@@ -24,6 +25,20 @@ KvoGmo3::KvoGmo3() : KvoErr() { allocateRecord(); }
 KvoGmo3::KvoGmo3(const KvoGmo3& other) : KvoErr() {
   allocateRecord();
   *this = other;
+}
+
+KvoGmo3::KvoGmo3(KvoGmo3&& other) noexcept
+    : KvoErr(other), storageVersion_(std::exchange(other.storageVersion_, 0)),
+      record_(std::exchange(other.record_, nullptr)) {}
+
+KvoGmo3& KvoGmo3::operator=(KvoGmo3&& other) noexcept {
+  if (this != &other) {
+    KvoErr::operator=(other);
+    delete[] record_;
+    storageVersion_ = std::exchange(other.storageVersion_, 0);
+    record_ = std::exchange(other.record_, nullptr);
+  }
+  return *this;
 }
 
 KvoGmo3::~KvoGmo3() { delete[] record_; }

@@ -18,8 +18,8 @@
 /// version included, into the copy's own storage. Only setMessageToken(const
 /// KvoBin&) can fail.
 ///
-/// When the storage cannot be obtained the object has no record for its
-/// whole life: its codes are 2071 with KVCC_FAILED from construction on,
+/// When the storage cannot be obtained the object has no record (until
+/// another is moved into it): its codes are 2071 with KVCC_FAILED from construction on,
 /// KVGMO() is null, the getters return an empty name, false and an empty byte
 /// string, every setter changes nothing but sets 2071 with KVCC_FAILED again
 /// (setMessageToken(const KvoBin&) returns false), and an assignment into it
@@ -35,11 +35,19 @@ public:
   ~KvoGmo3() override;
   /// Codes, then all 100 bytes of the record; self-assignment does nothing.
   KvoGmo3& operator=(const KvoGmo3& other);
+  ///@{
+  /// Takes over the other's record and codes (the target's record is freed);
+  /// the other is left without a record, its codes as they were: getters give
+  /// empty values, and every setter fails with 2071 until another object is
+  /// moved into it.
+  KvoGmo3(KvoGmo3&& other) noexcept;
+  KvoGmo3& operator=(KvoGmo3&& other) noexcept;
+  ///@}
 
   ///@{
-  /// The object's own record, the same address for the object's life; null
-  /// when its storage could not be obtained. The higher layer may read and
-  /// write every field.
+  /// The object's own record, the same address for the object's life (a move
+  /// hands it to the target); null when its storage could not be obtained.
+  /// The higher layer may read and write every field.
   ::KVGMO* KVGMO() { return record_; }
   const ::KVGMO* KVGMO() const { return record_; }
   ///@}

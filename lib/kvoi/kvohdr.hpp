@@ -12,6 +12,30 @@
 /// A header: an item written in front of the message data. Its encoding,
 /// character set and format describe the data that follows it in the message,
 /// so that a chain of headers names one item after the other.
+///
+/// Every header class follows one protocol, described here once; each class
+/// says only what is its own (its record, its format name, its own checks):
+///
+/// - copyOut makes room for the header and all of the message data before
+///   anything changes. A message that cannot hold both fails with its codes
+///   copied into the header (6113 for an application buffer, 2071 when an
+///   automatic buffer cannot grow), and message, data pointer and header stay
+///   as they were. Otherwise the message's format, encoding and character set
+///   go into the header (they now describe the data behind it), the message
+///   gets the header's format name, encoding 546 and character set 0, and the
+///   header's bytes are written at the data pointer, followed by the data; the
+///   data pointer and the message length end behind the data.
+/// - pasteIn checks, in this order, the 4-character structure id at the data
+///   pointer (6107, also for fewer than 4 bytes), the message's encoding 546
+///   (6106), the message's format against the header's format name (6119),
+///   and that the header's bytes remain (6114). A failed check changes nothing:
+///   the header's record, the message's description, its data pointer and its
+///   codes are as they were. Otherwise the header takes its bytes, the data
+///   pointer moves behind them, and the header hands its format, encoding and
+///   character set to the message, which so names the next item.
+/// - A success leaves the header's codes as they were. Fixed-width text
+///   setters set no codes: a text cut to its field's width leaves the warning
+///   6115 in the library-wide pair, not in the header.
 class KVOI_EXPORT KvoHdr : public KvoItm {
 public:
   ///@{
@@ -22,13 +46,10 @@ public:
   KvoHdr& operator=(const KvoHdr& other);
   ///@}
 
-  /// Puts the header in front of the message data: the message's format,
-  /// encoding and character set go into the header (they now describe the data
-  /// behind it), and the message gets the header's own format name, encoding
-  /// 546 and character set 0.
+  /// Puts the header in front of the message data, as the protocol above says.
   KVOI_NODISCARD bool copyOut(KvoMsg& message) override = 0;
-  /// Reads the header at the data pointer and hands its format, encoding and
-  /// character set to the message, which then names the next item.
+  /// Reads the header at the data pointer and hands its description on to the
+  /// message, as the protocol above says.
   KVOI_NODISCARD bool pasteIn(KvoMsg& message) override = 0;
   ///@{
   /// The character set and encoding of the data after the header.

@@ -61,12 +61,9 @@ static_assert(offsetof(KVHIH, transactionInstanceId) == 64 &&
 /// '0' and 'C' followed by a blank reserved byte. The header flags are the
 /// record's own field, so they travel with it.
 ///
-/// copyOut and pasteIn follow the header marshalling shared by every header:
-/// a failed copyOut leaves message and header as they were; a failed pasteIn
-/// leaves the record, the message's description and its data pointer as they
-/// were. A successful pasteIn replaces the whole record, settings and reserved
-/// byte included. Text setters set no codes: a text cut to its field's width
-/// leaves the warning 6115 in the library-wide pair, not in the header.
+/// copyOut and pasteIn follow the header protocol (KvoHdr) with the 84-byte
+/// record. A successful pasteIn replaces the whole record, settings and
+/// reserved byte included.
 class KVOI_EXPORT KvoHih : public KvoHdr {
 public:
   /// A new header, as described above.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "internal/fields.hpp"
 #include "kvowire.hpp"
@@ -48,6 +49,23 @@ KvoMsg::KvoMsg() : KvoErr(), KvoCac(), KvoMtr(), descriptor_(defaultDescriptor()
 KvoMsg::KvoMsg(const KvoMsg& other) : KvoErr(), KvoCac(), KvoMtr(), descriptor_() {
   bindTracker();
   *this = other;
+}
+
+// The tracker is bound as a copy binds it: to this message's own descriptor,
+// which receives the other's values.
+KvoMsg::KvoMsg(KvoMsg&& other) noexcept
+    : KvoErr(other), KvoCac(std::move(other)), KvoMtr(), descriptor_(other.descriptor_),
+      auxiliaryValue_(other.auxiliaryValue_) {
+  bindTracker();
+}
+
+KvoMsg& KvoMsg::operator=(KvoMsg&& other) noexcept {
+  if (this != &other) {
+    KvoCac::operator=(std::move(other));
+    descriptor_ = other.descriptor_;
+    auxiliaryValue_ = other.auxiliaryValue_;
+  }
+  return *this;
 }
 
 KvoMsg::~KvoMsg() {

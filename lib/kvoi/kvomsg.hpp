@@ -92,6 +92,11 @@ public:
   KvoMsg();
   /// The tracker bound to the copy's own descriptor, then assignment.
   KvoMsg(const KvoMsg& other);
+  /// The tracker bound to the new message's own descriptor, a copy of the
+  /// other's; the other's buffer, codes and auxiliary value taken over as
+  /// KvoCac's move does. The other is left a message without data, its
+  /// descriptor as it was.
+  KvoMsg(KvoMsg&& other) noexcept;
   /// Frees an automatic buffer, as KvoCac does.
   ~KvoMsg() override;
   /// Buffer, tracker, the whole descriptor and the auxiliary value. The target
@@ -101,6 +106,10 @@ public:
   /// grow to the source's message, nothing is copied: descriptor, buffer, data
   /// pointer and auxiliary value stay as they were, and the codes are 2071.
   KvoMsg& operator=(const KvoMsg& other);
+  /// Frees this message's automatic buffer, then takes over the other's
+  /// buffer, codes, descriptor (into its own, to which the tracker stays
+  /// bound) and auxiliary value; the other is left without data.
+  KvoMsg& operator=(KvoMsg&& other) noexcept;
 
   /// The descriptor version of messages constructed from now on; existing
   /// messages keep theirs. No check is made.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
@@ -23,6 +24,17 @@ KvoMsgBytes::KvoMsgBytes(const KvoMsgBytes& other) : KvoErr(other), bytes_(other
     bytes_.clearMessage();
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
   }
+}
+
+KvoMsgBytes::KvoMsgBytes(KvoMsgBytes&& other) noexcept
+    : KvoErr(other), bytes_(std::move(other.bytes_)) {}
+
+KvoMsgBytes& KvoMsgBytes::operator=(KvoMsgBytes&& other) noexcept {
+  if (this != &other) {
+    KvoErr::operator=(other);
+    bytes_ = std::move(other.bytes_);
+  }
+  return *this;
 }
 
 KvoMsgBytes& KvoMsgBytes::operator=(const KvoMsgBytes& other) {
@@ -81,13 +93,35 @@ bool KvoMsgBytes::write(const KvoMsg& message) {
   if (!checkMessage(message, total)) {
     return false;
   }
+  const char* const data = message.bufferPointer();
+  char* const own = bytes_.bufferPointer();
+  const bool inOwnBytes = data != nullptr && own != nullptr &&
+                          std::less_equal<const char*>()(own, data) &&
+                          std::less<const char*>()(data, own + bytes_.bufferLength());
+  if (inOwnBytes && total <= bytes_.bufferLength()) {
+    // The data move behind the descriptor first, as they may lie where it
+    // goes; both fit in the buffer, so the lengths cannot fail.
+    std::memmove(own + KVMD_LENGTH, data, message.messageLength());
+    std::memcpy(own, message.KVMD(), KVMD_LENGTH);
+    static_cast<void>(bytes_.setMessageLength(total));
+    static_cast<void>(bytes_.setDataOffset(total));
+    return true;
+  }
+  // Growing frees the storage that data in this object's bytes lie in: the
+  // bytes are then made in storage of their own, which replaces the old
+  // only once they are complete.
+  KvoCac grown;
+  KvoCac& into = inOwnBytes ? grown : bytes_;
   // Room for everything first, so that the two writes cannot fail.
-  if (!bytes_.moreBytes(total)) {
-    takeCodes(bytes_);
+  if (!into.moreBytes(total)) {
+    takeCodes(into);
     return false;
   }
-  static_cast<void>(bytes_.write(KVMD_LENGTH, reinterpret_cast<const char*>(message.KVMD())));
-  static_cast<void>(bytes_.write(message.messageLength(), message.bufferPointer()));
+  static_cast<void>(into.write(KVMD_LENGTH, reinterpret_cast<const char*>(message.KVMD())));
+  static_cast<void>(into.write(message.messageLength(), data));
+  if (inOwnBytes) {
+    bytes_ = std::move(grown);
+  }
   return true;
 }
 

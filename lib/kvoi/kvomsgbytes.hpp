@@ -42,9 +42,18 @@ public:
   KvoMsgBytes(const KvoMsgBytes& other);
   KvoMsgBytes& operator=(const KvoMsgBytes& other);
   ///@}
+  ///@{
+  /// Takes over the other's bytes and codes; the other is left without bytes.
+  KvoMsgBytes(KvoMsgBytes&& other) noexcept;
+  KvoMsgBytes& operator=(KvoMsgBytes&& other) noexcept;
+  ///@}
 
   /// Makes this object's bytes those of the message. On failure (2071, or a
-  /// descriptor that is not written) it holds no bytes.
+  /// descriptor that is not written) it holds no bytes. The message's data may
+  /// lie in this object's own bytes (a message that uses them as its
+  /// application buffer): they are taken before the bytes grow or the
+  /// descriptor is written over them; when the bytes must grow, the new ones
+  /// are made in storage of their own, and a failure (2071) leaves no bytes.
   KVOI_NODISCARD bool write(const KvoMsg& message);
   /// Writes the message's bytes to the start of buffer and sets length to
   /// their number. When size is too small, fails with 6113, sets length to the

@@ -1,5 +1,7 @@
 #include "kvomsgroom.hpp"
 
+#include <utility>
+
 #include "kvowire.hpp"
 
 KvoMsgRoom::KvoMsgRoom() = default;
@@ -14,6 +16,24 @@ KvoMsgRoom& KvoMsgRoom::operator=(const KvoMsgRoom& other) {
   // The room stays with this message's storage; roomInFront tells whether the
   // buffer is still the one that it lies in front of.
   KvoMsg::operator=(other);
+  return *this;
+}
+
+KvoMsgRoom::KvoMsgRoom(KvoMsgRoom&& other) noexcept
+    : KvoErr(other), KvoMsg(std::move(other)), roomEnd_(other.roomEnd_),
+      roomLength_(other.roomLength_) {
+  other.roomEnd_ = nullptr;
+  other.roomLength_ = 0;
+}
+
+KvoMsgRoom& KvoMsgRoom::operator=(KvoMsgRoom&& other) noexcept {
+  if (this != &other) {
+    KvoMsg::operator=(std::move(other));
+    roomEnd_ = other.roomEnd_;
+    roomLength_ = other.roomLength_;
+    other.roomEnd_ = nullptr;
+    other.roomLength_ = 0;
+  }
   return *this;
 }
 

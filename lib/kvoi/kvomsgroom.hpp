@@ -43,6 +43,12 @@ public:
   ~KvoMsgRoom() override;
   KvoMsgRoom& operator=(const KvoMsgRoom& other);
   ///@}
+  ///@{
+  /// The message is moved as KvoMsg moves it, and the room with its buffer:
+  /// the other is left without room.
+  KvoMsgRoom(KvoMsgRoom&& other) noexcept;
+  KvoMsgRoom& operator=(KvoMsgRoom&& other) noexcept;
+  ///@}
 
   /// Adopts the application's storage of length bytes: the first room bytes
   /// are room in front, the rest the buffer, holding no message data (and an

@@ -82,9 +82,8 @@ static_assert(offsetof(KVRMH, tailValue1) == 96 && offsetof(KVRMH, tailValue2) =
 /// the new layout in the fixed part and leaves the message and the rest of the
 /// header as they were.
 ///
-/// pasteIn checks the structure id "RMH " (6107), the encoding 546 (6106), the
-/// format "KVHREF  " (6119) and that 108 bytes remain (6114); these failures
-/// take nothing. It then takes the fixed part and each text that lies wholly
+/// pasteIn makes the checks of the header protocol (KvoHdr), the bytes that
+/// must remain being the 108 of the fixed part. It then takes the fixed part and each text that lies wholly
 /// within the data after the data pointer, wherever its offset puts it (inside
 /// the fixed part too); a text whose length is 0 or less keeps its value. A
 /// text outside the data fails with 6114 once the other texts are taken; a
@@ -98,9 +97,7 @@ static_assert(offsetof(KVRMH, tailValue1) == 96 && offsetof(KVRMH, tailValue2) =
 ///
 /// A text setter that cannot obtain storage keeps the old text and sets 2071
 /// with KVCC_FAILED; so does a copy or assignment that cannot copy a text,
-/// which leaves that text empty. Fixed-width setters set no codes: a text
-/// cut to its field's width leaves the warning 6115 in the library-wide pair,
-/// not in the header.
+/// which leaves that text empty.
 class KVOI_EXPORT KvoRfh : public KvoHdr {
 public:
   /// A new header, as described above, with empty texts.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "internal/bytes.hpp"
 #include "internal/fields.hpp"
@@ -65,6 +66,19 @@ KvoTih::KvoTih(const KvoTih& other)
   if (requireRecord()) {
     std::memcpy(record_, other.record_, sizeof *record_);
   }
+}
+
+KvoTih::KvoTih(KvoTih&& other) noexcept
+    : KvoHdr(other), highestVersion_(other.highestVersion_),
+      record_(std::exchange(other.record_, nullptr)) {}
+
+KvoTih& KvoTih::operator=(KvoTih&& other) noexcept {
+  if (this != &other) {
+    KvoHdr::operator=(other);
+    delete[] record_;
+    record_ = std::exchange(other.record_, nullptr);
+  }
+  return *this;
 }
 
 KvoTih::~KvoTih() { delete[] record_; }

@@ -113,7 +113,7 @@ static_assert(offsetof(KVTIH, cursorPosition) == 164 &&
 /// as the version that the message itself carries says (164 or 180), whatever
 /// the object's version was, and fails with 6128 for any other version, with
 /// 6114 when fewer bytes remain than that version needs, and otherwise as the
-/// shared header marshalling fails; after every failure the record, the
+/// header protocol (KvoHdr) says; after every failure the record, the
 /// message's description and its data pointer are as they were.
 ///
 /// When the record's storage cannot be obtained at construction the object
@@ -123,9 +123,7 @@ static_assert(offsetof(KVTIH, cursorPosition) == 164 &&
 /// nothing. Copying such an object gives another without a record; assigning a
 /// healthy one obtains the record.
 ///
-/// Setters check nothing beyond what their comments say. Text setters set no
-/// codes: a text cut to its field's width leaves the warning 6115 in the
-/// library-wide pair, not in the header.
+/// Setters check nothing beyond what their comments say.
 class KVOI_EXPORT KvoTih : public KvoHdr {
 public:
   /// A new header of version 2, as described above, or none and 2071.
@@ -135,6 +133,14 @@ public:
   KvoTih(const KvoTih& other);
   ~KvoTih() override;
   KvoTih& operator=(const KvoTih& other);
+  ///@}
+  ///@{
+  /// Takes over the other's record and codes (the target's record is freed);
+  /// the other is left without a record, its codes as they were: getters give
+  /// empty values, and every other operation fails with 2071 until it is
+  /// assigned from a header with a record.
+  KvoTih(KvoTih&& other) noexcept;
+  KvoTih& operator=(KvoTih&& other) noexcept;
   ///@}
 
   KVOI_NODISCARD bool copyOut(KvoMsg& message) override;

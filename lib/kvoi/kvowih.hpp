@@ -49,11 +49,8 @@ static_assert(offsetof(KVWIH, serviceName) == 32 && offsetof(KVWIH, serviceStep)
 /// flags are the record's own field, so they travel with it. The reserved bytes
 /// that a pasteIn or an assignment brings are written unchanged by copyOut.
 ///
-/// copyOut and pasteIn follow the header marshalling shared by every header:
-/// a failed copyOut leaves message and header as they were; a failed pasteIn
-/// leaves the record, the message's description and its data pointer as they
-/// were. Text setters set no codes: a text cut to its field's width leaves the
-/// warning 6115 in the library-wide pair, not in the header.
+/// copyOut and pasteIn follow the header protocol (KvoHdr) with the 120-byte
+/// record.
 class KVOI_EXPORT KvoWih : public KvoHdr {
 public:
   /// A new header, as described above.

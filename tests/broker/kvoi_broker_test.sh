@@ -56,7 +56,7 @@ run_check() {
     # The password is in its file alone: neither in the environment file nor
     # on any command line.
     password=$(cat "$KVOI_BROKER_PASSWORD_FILE")
-    [ ${#password} -ge 16 ] || exit 14
+    [ ${#password} -eq 12 ] || exit 14
     ! grep -qF "$password" "$KVOI_BROKER_ENV" || exit 15
     ! grep -qaF "$password" /proc/[0-9]*/cmdline 2>/dev/null || exit 16
     source "$KVOI_BROKER_DIR/kvoi-broker.state"

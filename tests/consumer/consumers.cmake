@@ -46,9 +46,9 @@ function(kvoi_check_cmake_consumer prefix)
   kvoi_run_program(${prefix} ${build}/consumer${SUFFIX})
 endfunction()
 
-# The consumer compiled with the flags of pkg-config for the kvoi.pc in prefix
-# alone, and run with the prefix's library directory on the loader's path.
-function(kvoi_check_pkgconfig_consumer prefix)
+# The compiler and linker flags that pkg-config gives for the kvoi.pc in
+# prefix alone, as a list.
+function(kvoi_pkgconfig_flags prefix variable)
   find_program(PKG_CONFIG pkg-config REQUIRED)
   set(pcdir ${prefix}/${LIBDIR}/pkgconfig)
   set(ENV{PKG_CONFIG_LIBDIR} ${pcdir})
@@ -59,6 +59,13 @@ function(kvoi_check_pkgconfig_consumer prefix)
     message(FATAL_ERROR "pkg-config does not know kvoi in ${pcdir}")
   endif()
   separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(${variable} ${flags} PARENT_SCOPE)
+endfunction()
+
+# The consumer compiled with the flags of pkg-config for the kvoi.pc in prefix
+# alone, and run with the prefix's library directory on the loader's path.
+function(kvoi_check_pkgconfig_consumer prefix)
+  kvoi_pkgconfig_flags(${prefix} flags)
   set(build ${WORK_DIR}/pkgconfig-consumer)
   file(MAKE_DIRECTORY ${build})
   set(program ${build}/consumer${SUFFIX})
@@ -93,5 +100,19 @@ function(kvoi_check_installed_tool bindir)
   endforeach()
   if(NOT out MATCHES "from the installed tool" OR NOT out MATCHES "KVDEAD")
     message(FATAL_ERROR "${tool} show did not show the message:\n${out}")
+  endif()
+  # The bash completion, where bash-completion looks for it, completes with
+  # the installed tool.
+  set(completion ${bindir}/../share/bash-completion/completions/kvomsg)
+  find_program(BASH bash)
+  if(BASH)
+    execute_process(COMMAND ${BASH} -c "source \"$0\" && PATH=\"$1:$PATH\" &&
+        COMP_LINE='kvomsg build --md user' && COMP_POINT=\${#COMP_LINE} && _kvomsg &&
+        echo \"\${COMPREPLY[*]}\"" ${completion} ${bindir}
+      RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0 OR NOT out STREQUAL "userId=\n")
+      message(FATAL_ERROR "${completion} did not complete with the installed tool: ${result} "
+        "${err}${out}")
+    endif()
   endif()
 endfunction()

@@ -99,6 +99,7 @@ foreach(deb IN LISTS debs)
     message(FATAL_ERROR "${package} holds what belongs elsewhere (${must_not}):\n${contents}")
   endif()
   list(APPEND found ${package})
+  set(depends_of_${package} "${depends}")
   kvoi_run(dpkg-deb -x ${deb} ${root})
 endforeach()
 list(SORT found)
@@ -106,6 +107,35 @@ list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "packages ${found}, expected ${expected}")
 endif()
+
+# A dependency on a package made here holds for the version made here: one
+# written with the project's version alone ("(= 0.1.0)") would leave the
+# package uninstallable beside its Debian revision.
+foreach(package IN LISTS found)
+  string(REPLACE ", " ";" clauses "${depends_of_${package}}")
+  foreach(clause IN LISTS clauses)
+    if(NOT clause MATCHES "^([^ |]+) \\(([<>=]+) ([^)]+)\\)$")
+      continue()
+    endif()
+    set(needed ${CMAKE_MATCH_1})
+    set(relation ${CMAKE_MATCH_2})
+    set(needed_version ${CMAKE_MATCH_3})
+    if(NOT needed IN_LIST found)
+      continue()
+    endif()
+    string(REPLACE "<<" "lt" relation "${relation}")
+    string(REPLACE ">>" "gt" relation "${relation}")
+    string(REPLACE "<=" "le" relation "${relation}")
+    string(REPLACE ">=" "ge" relation "${relation}")
+    string(REPLACE "=" "eq" relation "${relation}")
+    execute_process(COMMAND dpkg --compare-versions ${debian_version} ${relation} ${needed_version}
+      RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${package} depends on ${clause}, which ${needed} ${debian_version} "
+        "does not satisfy (kvoi_debian_version in cmake/packaging.cmake)")
+    endif()
+  endforeach()
+endforeach()
 
 # Every package, those of other components included, as Debian's lintian sees
 # it: its errors fail the test, its warnings are shown.

@@ -43,8 +43,10 @@ private:
   CheckResult& result_;
 };
 
-const char* statusName(const CheckResult& result) {
-  switch (result.status) {
+} // namespace
+
+const char* checkStatusName(CheckResult::Status status) {
+  switch (status) {
   case CheckResult::Status::Ok:
     return "ok";
   case CheckResult::Status::Damaged:
@@ -56,8 +58,6 @@ const char* statusName(const CheckResult& result) {
   }
   return "";
 }
-
-} // namespace
 
 CheckResult checkMessageBytes(const unsigned char* bytes, std::size_t size) {
   CheckResult result;
@@ -92,6 +92,7 @@ CheckResult checkMessageFile(const std::string& path, bool regularOnly) {
     result.outOfStorage = true;
     break;
   case InputFile::Result::SystemError:
+  case InputFile::Result::Terminal:
     break;
   }
   result.status = CheckResult::Status::Unreadable;
@@ -159,7 +160,7 @@ void printCheckJson(const std::string& path, const CheckResult& result, std::ost
   json.key("file");
   json.string(path);
   json.key("status");
-  json.string(statusName(result));
+  json.string(checkStatusName(result.status));
   if (result.status == CheckResult::Status::Unreadable ||
       result.status == CheckResult::Status::Skipped || !result.problem.empty()) {
     json.key("problem");

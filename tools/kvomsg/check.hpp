@@ -48,6 +48,9 @@ struct CheckResult {
   bool outOfStorage = false;
 };
 
+// "ok", "damaged", "unreadable" or "skipped", as JSON names the status.
+const char* checkStatusName(CheckResult::Status status);
+
 // Reads the message in the bytes (a whole message file, adopted in place and
 // never written) as show does, and says whether it reads to its end.
 CheckResult checkMessageBytes(const unsigned char* bytes, std::size_t size);

@@ -5,6 +5,7 @@
 
 #include <kvoi/kvomsgbytes.hpp>
 
+#include "check.hpp"
 #include "json_output.hpp"
 #include "msgfile.hpp"
 #include "reasons.hpp"
@@ -85,34 +86,46 @@ int openOutput(const char* command, const std::string& path, OutputFile& file) {
   return kFileError;
 }
 
-int openMessageFile(const char* command, const std::string& path, InputFile& file) {
+int openMessageFile(const char* command, const std::string& path, InputFile& file,
+                    std::string* problem) {
   std::string why;
+  int status = kFileError;
   switch (file.open(path, kLongestMessageFile, why)) {
   case InputFile::Result::Opened:
     return kSuccess;
   case InputFile::Result::TooLarge:
-    std::cerr << "kvomsg " << command << ": " << why << ", the longest message file (a "
-              << kDescriptorLength << "-byte descriptor and "
-              << kLongestMessageFile - kDescriptorLength << " bytes of data)\n";
-    return kItemFailed;
+    why += ", the longest message file (a " + std::to_string(kDescriptorLength) +
+           "-byte descriptor and " + std::to_string(kLongestMessageFile - kDescriptorLength) +
+           " bytes of data)";
+    status = kItemFailed;
+    break;
   case InputFile::Result::OutOfMemory:
-    std::cerr << "kvomsg " << command << ": " << why << "\n";
-    return kToolFailed;
+    status = kToolFailed;
+    break;
+  case InputFile::Result::Terminal:
+    status = kUsageError;
+    break;
   case InputFile::Result::SystemError:
   case InputFile::Result::NotRegular:
     break;
   }
   std::cerr << "kvomsg " << command << ": " << why << "\n";
-  return kFileError;
+  if (problem != nullptr) {
+    *problem = why;
+  }
+  return status;
 }
 
-int adoptFile(const char* command, const std::string& path, const InputFile& file,
-              Message& message) {
+int adoptFile(const char* command, const std::string& path, const InputFile& file, Message& message,
+              std::string* problem) {
   std::string why;
   if (adoptMessage(file.data(), file.size(), message, why)) {
     return kSuccess;
   }
   std::cerr << "kvomsg " << command << ": " << displayName(path) << ": " << why << "\n";
+  if (problem != nullptr) {
+    *problem = why;
+  }
   return itemFailure(message);
 }
 
@@ -155,14 +168,23 @@ int buildAndWrite(const char* command, const BuildRequest& request, OutputFile& 
 
 int showFile(const char* command, const std::string& path, bool json) {
   InputFile file;
-  const int opened = openMessageFile(command, path, file);
-  if (opened != kSuccess) {
-    return opened;
-  }
+  std::string problem;
+  int status = openMessageFile(command, path, file, &problem);
   Message message;
-  const int adopted = adoptFile(command, path, file, message);
-  if (adopted != kSuccess) {
-    return adopted;
+  if (status == kSuccess) {
+    status = adoptFile(command, path, file, message, &problem);
+  }
+  if (status != kSuccess) {
+    // Scripts get an object for every file, as check --json writes it for
+    // a file that cannot be read or is no message.
+    if (json) {
+      CheckResult result;
+      result.status =
+          status == kItemFailed ? CheckResult::Status::Damaged : CheckResult::Status::Unreadable;
+      result.problem = problem;
+      printCheckJson(path, result, std::cout);
+    }
+    return status;
   }
   // Each part is printed as it is read, and the failure, if any, after them.
   FailureNote failure;

@@ -21,13 +21,16 @@ namespace kvomsg_tool {
 int openOutput(const char* command, const std::string& path, OutputFile& file);
 
 // Opens a message file to read, "-" for standard input, up to the longest
-// message file.
-int openMessageFile(const char* command, const std::string& path, InputFile& file);
+// message file. problem, when given, is set to what was printed after the
+// command's name.
+int openMessageFile(const char* command, const std::string& path, InputFile& file,
+                    std::string* problem = nullptr);
 
 // Reads the message in the file's bytes in place: only to be read, and only
-// while the file is open.
-int adoptFile(const char* command, const std::string& path, const InputFile& file,
-              Message& message);
+// while the file is open. problem, when given, is set to why it cannot be
+// read.
+int adoptFile(const char* command, const std::string& path, const InputFile& file, Message& message,
+              std::string* problem = nullptr);
 
 // "kvomsg COMMAND: x.kvm: item 2 (KvoRfh) at data offset 172 cannot be
 // read: ..."
@@ -42,7 +45,8 @@ int buildAndWrite(const char* command, const BuildRequest& request, OutputFile& 
 
 // Prints the message file's descriptor and items, as lines or one JSON
 // document, each part as it is read; 1 after what could be read when an item
-// cannot be read.
+// cannot be read. A file that cannot be read, or is no message, is printed
+// in JSON as check --json prints it: "file", "status" and "problem".
 int showFile(const char* command, const std::string& path, bool json);
 
 } // namespace kvomsg_tool

@@ -175,6 +175,64 @@ bool allDigits(const std::string& text) {
 
 } // namespace
 
+namespace {
+
+// The number in text[at, at + length), all digits.
+int digitsAt(const std::string& text, std::size_t at, std::size_t length) {
+  int value = 0;
+  for (std::size_t end = at + length; at < end; ++at) {
+    value = value * 10 + (text[at] - '0');
+  }
+  return value;
+}
+
+std::string dateProblem(const std::string& text) {
+  const int year = digitsAt(text, 0, 4);
+  const int month = digitsAt(text, 4, 2);
+  const int day = digitsAt(text, 6, 2);
+  if (year == 0) {
+    return "no date: there is no year 0000";
+  }
+  if (month < 1 || month > 12) {
+    return "no date: there is no month " + text.substr(4, 2);
+  }
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day < 1 || day > days) {
+    return "no date: month " + text.substr(4, 2) + " of " + text.substr(0, 4) + " has no day " +
+           text.substr(6, 2);
+  }
+  return "";
+}
+
+std::string timeProblem(const std::string& text) {
+  if (digitsAt(text, 0, 2) > 23) {
+    return "no time: there is no hour " + text.substr(0, 2);
+  }
+  if (digitsAt(text, 2, 2) > 59) {
+    return "no time: there is no minute " + text.substr(2, 2);
+  }
+  if (digitsAt(text, 4, 2) > 59) {
+    return "no time: there is no second " + text.substr(4, 2);
+  }
+  return "";
+}
+
+} // namespace
+
+std::string calendarProblem(const FieldForm& form, const std::string& text) {
+  if ((form.shape != FieldForm::Shape::Date && form.shape != FieldForm::Shape::Time) ||
+      text.empty()) {
+    return "";
+  }
+  if (text.size() != form.width || !allDigits(text)) {
+    return "not of the form " +
+           std::string(form.shape == FieldForm::Shape::Date ? "YYYYMMDD" : "HHMMSSTH");
+  }
+  return form.shape == FieldForm::Shape::Date ? dateProblem(text) : timeProblem(text);
+}
+
 std::string formMismatch(const FieldForm& form, const std::string& text) {
   switch (form.shape) {
   case FieldForm::Shape::Date:

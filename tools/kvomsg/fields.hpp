@@ -119,6 +119,12 @@ constexpr FieldForm bytesForm(Member member) {
 // "version 1 or 2".
 std::string describeForm(const FieldForm& form);
 
+// Why a value for a date or time field is none ("no date: there is no month
+// 13", "not of the form HHMMSSTH"), or empty when it is one of the calendar,
+// when it is empty (the field not set) or when the field holds no date or
+// time.
+std::string calendarProblem(const FieldForm& form, const std::string& text);
+
 // Why a value that its field kept in part or refused does not fit the form,
 // or empty when it does: a date that is not YYYYMMDD, a byte string of the
 // wrong length. Only a hint; the library decides what it takes.

@@ -94,8 +94,8 @@ struct Descriptor {
 
 } // namespace
 
-InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize,
-                                  std::string& why, Accept accept) {
+InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize, std::string& why,
+                                  Accept accept) {
   release();
   Descriptor file;
   const bool regularOnly = accept == Accept::RegularFile;
@@ -110,12 +110,13 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
   if (path == "-") {
     if (::isatty(STDIN_FILENO)) {
       why = "standard input is a terminal: pipe or redirect a message file into it";
-      return Result::SystemError;
+      return Result::Terminal;
     }
     file.fd = STDIN_FILENO;
   } else {
     // Without waiting, in case the file was replaced by a FIFO since.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
+    file.fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     file.owned = true;
     if (file.fd < 0) {
       why = systemReason(displayName(path));
@@ -179,8 +180,7 @@ InputFile::Result InputFile::open(const std::string& path, std::uint64_t maxSize
       return Result::TooLarge;
     }
     if (!append(block, static_cast<std::size_t>(got))) {
-      why = displayName(path) + ": out of memory after " + std::to_string(copy_.size()) +
-            " bytes";
+      why = displayName(path) + ": out of memory after " + std::to_string(copy_.size()) + " bytes";
       release();
       return Result::OutOfMemory;
     }

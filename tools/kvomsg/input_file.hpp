@@ -32,6 +32,8 @@ public:
     NotRegular,
     // The bytes read so far could not be held in memory.
     OutOfMemory,
+    // Standard input is a terminal, where no message file comes from.
+    Terminal,
   };
 
   enum class Accept {

@@ -96,14 +96,23 @@ private:
 template <class Item>
 bool applySettings(Item& item, const char* className, const std::vector<Setting>& settings,
                    Problem& error, std::vector<Problem>& warnings) {
-  for (const Setting& setting : settings) {
+  for (std::size_t at = 0; at < settings.size(); ++at) {
+    const Setting& setting = settings[at];
     const std::string where = std::string(className) + " " + setting.name;
+    // The last of two would win unseen: a setting given twice is a mistake.
+    for (std::size_t earlier = 0; earlier < at; ++earlier) {
+      if (settings[earlier].name == setting.name) {
+        error.text = where + " is given twice: " + quotedText(settings[earlier].value) +
+                     " and " + quotedText(setting.value);
+        return false;
+      }
+    }
     const Field<Item>* field = findField<Item>(setting.name);
     if (field == nullptr) {
-      const std::string nearest = closestMatch(setting.name, settableNames<Item>());
+      const std::string hint = didYouMean(setting.name, settableNames<Item>());
       error.text = std::string(className) + " has no field " + quotedText(setting.name) +
-                   (nearest.empty() ? "." : "; did you mean \"" + nearest + "\"?") +
-                   " The fields to set are: " + joined(settableNames<Item>());
+                   (hint.empty() ? "." : hint) + " The fields to set are: " +
+                   joined(settableNames<Item>());
       return false;
     }
     if (!field->settable()) {
@@ -117,6 +126,12 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
     std::string why;
     if (!parseValue(field->kind(), setting.value, value, why)) {
       error.text = where + ": " + why + form;
+      return false;
+    }
+    // A date or time is stored whole or not at all: a cut one is no date.
+    if (const std::string problem = calendarProblem(field->form(), setting.value);
+        !problem.empty()) {
+      error.text = where + ": " + quotedText(setting.value) + " is " + problem + form;
       return false;
     }
     KvoErr codes;

@@ -4,54 +4,52 @@
 
 #include <cstdio>
 
-
 namespace kvomsg_tool {
 
-void writeJsonString(std::ostream& out, const unsigned char* text, std::size_t size) {
-  // Written in blocks, so that a long text needs no escaped copy of itself.
-  constexpr std::size_t kBlock = 65536;
-  std::string block = "\"";
-  for (std::size_t at = 0; at < size;) {
-    if (block.size() >= kBlock) {
-      out << block;
-      block.clear();
-    }
-    const unsigned char c = text[at];
-    std::size_t invalid = 0;
-    const std::size_t length = c < 0x80 ? 1 : utf8Sequence(text, size, at, invalid);
-    if (length == 0) {
-      block += "\xef\xbf\xbd";
-      at += invalid;
-      continue;
-    }
-    const std::uint32_t codePoint = codePointOf(text + at, length);
-    if (length > 1 && !isControlCharacter(codePoint)) {
-      block.append(reinterpret_cast<const char*>(text + at), length);
-    } else if (c == '"') {
-      block += "\\\"";
-    } else if (c == '\\') {
-      block += "\\\\";
-    } else if (c == '\b') {
-      block += "\\b";
-    } else if (c == '\f') {
-      block += "\\f";
-    } else if (c == '\n') {
-      block += "\\n";
-    } else if (c == '\r') {
-      block += "\\r";
-    } else if (c == '\t') {
-      block += "\\t";
-    } else if (isControlCharacter(codePoint)) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
-      block += escape;
-    } else {
-      block += static_cast<char>(c);
-    }
-    at += length;
+namespace {
+
+// Appends what the character or byte at text[at] becomes in a JSON string;
+// gives how many bytes it took.
+std::size_t appendJson(const unsigned char* text, std::size_t size, std::size_t at,
+                       std::string& block) {
+  const unsigned char c = text[at];
+  std::size_t invalid = 0;
+  const std::size_t length = c < 0x80 ? 1 : utf8Sequence(text, size, at, invalid);
+  if (length == 0) {
+    block += "\xef\xbf\xbd";
+    return invalid;
   }
-  block += '"';
-  out << block;
+  const std::uint32_t codePoint = codePointOf(text + at, length);
+  if (length > 1 && !isControlCharacter(codePoint)) {
+    block.append(reinterpret_cast<const char*>(text + at), length);
+  } else if (c == '"') {
+    block += "\\\"";
+  } else if (c == '\\') {
+    block += "\\\\";
+  } else if (c == '\b') {
+    block += "\\b";
+  } else if (c == '\f') {
+    block += "\\f";
+  } else if (c == '\n') {
+    block += "\\n";
+  } else if (c == '\r') {
+    block += "\\r";
+  } else if (c == '\t') {
+    block += "\\t";
+  } else if (isControlCharacter(codePoint)) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
+    block += escape;
+  } else {
+    block += static_cast<char>(c);
+  }
+  return length;
+}
+
+} // namespace
+
+void writeJsonString(std::ostream& out, const unsigned char* text, std::size_t size) {
+  writeQuotedInBlocks(text, size, out, appendJson);
 }
 
 void JsonWriter::newline(std::size_t depth) {

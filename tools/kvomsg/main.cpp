@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli.hpp"
+#include "standard_output.hpp"
 #include "status.hpp"
 #include "system_files.hpp"
 
@@ -15,19 +16,10 @@ int main(int argc, char** argv) {
 #endif
   // An interrupt or a hang-up leaves no temporary file behind.
   kvomsg_tool::removeTemporaryFilesOnSignals();
+  // Standard output keeps the reason when a write fails, for the error.
+  kvomsg_tool::useCheckedStandardOutput();
   // The library reports through codes; only the standard library and the
   // command-line parser throw, and then the tool cannot go on.
   return kvomsg_tool::runReportingExceptions(
-      [argc, argv] {
-        const int status = kvomsg_tool::runCommandLine(argc, argv);
-        // What was printed must have arrived: a full disk or a closed pipe
-        // behind standard output is a failed write.
-        std::cout.flush();
-        if (!std::cout) {
-          std::cerr << "kvomsg: standard output could not be written\n";
-          return status == kvomsg_tool::kSuccess ? kvomsg_tool::kFileError : status;
-        }
-        return status;
-      },
-      std::cout, std::cerr);
+      [argc, argv] { return kvomsg_tool::runCommandLine(argc, argv); }, std::cout, std::cerr);
 }

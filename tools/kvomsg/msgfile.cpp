@@ -1,6 +1,7 @@
 #include "msgfile.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -26,18 +27,32 @@ bool messageFileBytes(const KvoMsg& message, std::vector<unsigned char>& bytes, 
 
 namespace {
 
-// Why KvoMsgBytes could not read size bytes.
-std::string readFailure(const KvoMsgBytes& file, std::size_t size) {
+// Why KvoMsgBytes could not read the size bytes.
+std::string readFailure(const KvoMsgBytes& file, const unsigned char* bytes, std::size_t size) {
   switch (file.reasonCode()) {
   case KVRC_INSUFFICIENT_DATA:
     return "the file holds " + std::to_string(size) + " bytes, fewer than the " +
            std::to_string(kDescriptorLength) + " of a message descriptor";
   case KVRC_STRUCTURE_ID_MISMATCH:
-  case KVRC_VERSION_NOT_SUPPORTED:
     return "the file does not start with a message descriptor: " + describeCodes(file);
-  default:
-    return "the message cannot take the data: " + describeCodes(file);
+  case KVRC_VERSION_NOT_SUPPORTED: {
+    if (size < kDescriptorLength) {
+      break;
+    }
+    // The descriptor's version, a little-endian 32-bit integer after its
+    // identifier.
+    const std::size_t at = offsetof(KVMD, version);
+    const std::uint32_t version = std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                                  std::uint32_t(bytes[at + 2]) << 16 |
+                                  std::uint32_t(bytes[at + 3]) << 24;
+    return "the file's message descriptor is of version " +
+           std::to_string(static_cast<std::int32_t>(version)) +
+           ", which the library does not read: " + describeCodes(file);
   }
+  default:
+    break;
+  }
+  return "the message cannot take the data: " + describeCodes(file);
 }
 
 } // namespace
@@ -61,7 +76,7 @@ bool readMessageFile(const unsigned char* bytes, std::size_t size, DataUse use, 
     return true;
   }
   message.takeCodes(file);
-  why = readFailure(file, size);
+  why = readFailure(file, bytes, size);
   return false;
 }
 

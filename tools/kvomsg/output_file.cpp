@@ -141,6 +141,7 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
   target_ = path;
   inPlace_ = false;
   ownsDescriptor_ = true;
+  standardOutput_ = false;
   if (path == "-") {
     if (::isatty(STDOUT_FILENO)) {
       why = "standard output is a terminal, and a message file is binary: redirect it to a "
@@ -149,6 +150,7 @@ OutputFile::Result OutputFile::open(const std::string& path, std::string& why) {
     }
     fd_ = STDOUT_FILENO;
     ownsDescriptor_ = false;
+    standardOutput_ = true;
     inPlace_ = true;
     return Result::Opened;
   }
@@ -214,6 +216,7 @@ OutputFile::Result OutputFile::openDescriptor(int descriptor, std::string& why) 
   }
   fd_ = descriptor;
   ownsDescriptor_ = false;
+  standardOutput_ = descriptor == STDOUT_FILENO;
   inPlace_ = true;
   return Result::Opened;
 }

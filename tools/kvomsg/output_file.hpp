@@ -43,6 +43,10 @@ public:
   // temporary file is then removed.
   bool commit(std::string& why);
 
+  // True, once opened, when the bytes go to standard output ("-",
+  // /dev/stdout, /dev/fd/1), where nothing else may then be printed.
+  bool writesStandardOutput() const { return standardOutput_; }
+
 private:
   void discard();
   Result openDescriptor(int descriptor, std::string& why);
@@ -57,6 +61,7 @@ private:
   // False for a descriptor that the process had open before: standard output,
   // or one named by its path.
   bool ownsDescriptor_ = true;
+  bool standardOutput_ = false;
 };
 
 // The path as messages name it: "standard output" for "-".

@@ -48,9 +48,9 @@ std::uint32_t codePointOf(const unsigned char* sequence, std::size_t length) {
 }
 
 bool isControlCharacter(std::uint32_t codePoint) {
-  return codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f) ||
-         codePoint == 0x200e || codePoint == 0x200f || codePoint == 0x2028 ||
-         codePoint == 0x2029 || (codePoint >= 0x202a && codePoint <= 0x202e) ||
+  return codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f) || codePoint == 0x200e ||
+         codePoint == 0x200f || codePoint == 0x2028 || codePoint == 0x2029 ||
+         (codePoint >= 0x202a && codePoint <= 0x202e) ||
          (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
@@ -107,16 +107,7 @@ std::string printable(const std::string& text) {
 std::string quotedText(const std::string& text) { return "\"" + printable(text) + "\""; }
 
 void printQuoted(const unsigned char* text, std::size_t size, std::ostream& out) {
-  constexpr std::size_t kBlock = 65536;
-  std::string block = "\"";
-  for (std::size_t at = 0; at < size;) {
-    if (block.size() >= kBlock) {
-      out << block;
-      block.clear();
-    }
-    at += appendOne(text, size, at, block);
-  }
-  out << block << '"';
+  writeQuotedInBlocks(text, size, out, appendOne);
 }
 
 } // namespace kvomsg_tool

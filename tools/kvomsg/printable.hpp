@@ -36,8 +36,25 @@ void appendPrintable(const unsigned char* text, std::size_t size, std::string& o
 
 // The printable text in double quotes.
 std::string quotedText(const std::string& text);
-// The same, written in blocks, so that a long text needs no quoted copy of
-// itself.
+
+// Writes the text in double quotes in blocks, so that a long text needs no
+// quoted copy of itself: append(text, size, at, block) appends to the block
+// what the text at `at` becomes and gives how many bytes of it that took.
+template <class Append>
+void writeQuotedInBlocks(const unsigned char* text, std::size_t size, std::ostream& out,
+                         Append append) {
+  constexpr std::size_t kBlock = 65536;
+  std::string block = "\"";
+  for (std::size_t at = 0; at < size;) {
+    if (block.size() >= kBlock) {
+      out << block;
+      block.clear();
+    }
+    at += append(text, size, at, block);
+  }
+  out << block << '"';
+}
+// The same, written in blocks.
 void printQuoted(const unsigned char* text, std::size_t size, std::ostream& out);
 
 } // namespace kvomsg_tool

@@ -18,7 +18,9 @@ bool parseSettings(const std::string& text, std::vector<Setting>& settings, std:
   std::vector<std::size_t> equals(1, std::string::npos);
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
-    if (c == '\\' && at + 1 < text.size()) {
+    // Only a comma or a backslash is escaped: any other backslash is part
+    // of the text, as in a Windows path.
+    if (c == '\\' && at + 1 < text.size() && (text[at + 1] == ',' || text[at + 1] == '\\')) {
       pieces.back() += text[++at];
     } else if (c == ',') {
       pieces.emplace_back();
@@ -31,6 +33,14 @@ bool parseSettings(const std::string& text, std::vector<Setting>& settings, std:
     }
   }
   for (std::size_t at = 0; at < pieces.size(); ++at) {
+    if (pieces[at].empty()) {
+      why = quotedText(text) + " holds an empty setting: a comma " +
+            (at + 1 == pieces.size() ? "at the end"
+             : at == 0               ? "at the start"
+                                     : "after a comma") +
+            " (\"\\,\" is a comma within a value)";
+      return false;
+    }
     if (equals[at] == std::string::npos || equals[at] == 0) {
       why = quotedText(pieces[at]) + " is not a setting of the form field=value";
       return false;

@@ -20,10 +20,11 @@ class Option;
 
 namespace kvomsg_tool {
 
-// Splits "name=value,name=value" into settings. A backslash makes the next
-// character part of the value or name, so "\," is a comma and "\\" a
-// backslash. False with the reason in why for a piece without '=' or with an
-// empty name; an empty text gives no settings.
+// Splits "name=value,name=value" into settings. "\," is a comma and "\\" a
+// backslash within a value or name; any other backslash is kept as it is
+// ("C:\outbox"). False with the reason in why for a piece without '=', with
+// an empty name, or empty (a comma at the end); an empty text gives no
+// settings.
 bool parseSettings(const std::string& text, std::vector<Setting>& settings, std::string& why);
 
 // The settings of every occurrence of an option, in order; false after

@@ -25,6 +25,11 @@ enum ExitStatus {
   kToolFailed = 4,
   // An exception that the tool does not expect ended it: a fault in the tool.
   kInternalError = 5,
+  // put and get: the broker could not be reached or refused what was asked
+  // (the login, the queue, the message).
+  kBrokerError = 6,
+  // get: no message arrived within the wait.
+  kNoMessage = 7,
 };
 
 // The status for a failure that carries the codes: storage that could not be

@@ -1,6 +1,7 @@
 #include "suggest.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace kvomsg_tool {
 
@@ -34,6 +35,16 @@ std::string closestMatch(const std::string& word, const std::vector<std::string>
   if (word.empty()) {
     return "";
   }
+  // A letter in the wrong case ("-v" for "-V") is the likeliest slip.
+  for (const std::string& candidate : candidates) {
+    if (candidate.size() == word.size() &&
+        std::equal(word.begin(), word.end(), candidate.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return candidate;
+    }
+  }
   std::string prefixOf;
   std::size_t prefixes = 0;
   for (const std::string& candidate : candidates) {
@@ -57,6 +68,11 @@ std::string closestMatch(const std::string& word, const std::vector<std::string>
     }
   }
   return best;
+}
+
+std::string didYouMean(const std::string& word, const std::vector<std::string>& candidates) {
+  const std::string match = closestMatch(word, candidates);
+  return match.empty() ? "" : "; did you mean \"" + match + "\"?";
 }
 
 } // namespace kvomsg_tool

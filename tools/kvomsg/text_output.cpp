@@ -69,9 +69,9 @@ void printField(const ShownField& field, bool dumpBytes, std::ostream& out) {
 
 } // namespace
 
-void printItem(std::size_t number, const ShownItem& item, std::ostream& out) {
-  out << "\nitem " << number << " at " << fileOffsets(item.offset) << ", " << item.length
-      << " bytes: ";
+void printItem(std::size_t number, const ShownItem& item, std::ostream& out, bool first) {
+  out << (first ? "" : "\n") << "item " << number << " at " << fileOffsets(item.offset) << ", "
+      << item.length << " bytes: ";
   if (item.kind != nullptr) {
     out << item.kind->className() << ", " << item.kind->description() << "\n";
   } else {

@@ -19,8 +19,10 @@ namespace kvomsg_tool {
 std::unique_ptr<ChainVisitor> makeTextPrinter(std::ostream& out);
 
 // One item as the lines show it: "item 2 at data offset 172 (file offset
-// 536), 162 bytes: KvoRfh, reference message header", then its fields.
-void printItem(std::size_t number, const ShownItem& item, std::ostream& out);
+// 536), 162 bytes: KvoRfh, reference message header", then its fields;
+// after a blank line that parts it from what came before, unless it is the
+// first thing printed.
+void printItem(std::size_t number, const ShownItem& item, std::ostream& out, bool first = false);
 // The failure as the lines show it; one without an item is the descriptor's,
 // which follows the descriptor's fields read before it.
 void printFailure(std::size_t number, const ReadFailure& failure, std::ostream& out);

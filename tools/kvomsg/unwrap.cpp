@@ -37,10 +37,14 @@ public:
   explicit TextPrinter(std::ostream& out) : out_(out) {}
 
   void header(std::size_t number, const ShownItem& header) override {
-    printItem(number, header, out_);
+    printItem(number, header, out_, number == 1);
     if (const char* queue = fieldText(header, "destinationQueueName")) {
-      out_ << "  the message was going to queue " << quotedText(queue) << " on queue manager "
-           << quotedText(fieldText(header, "destinationQueueManagerName")) << "\n";
+      // No queue manager named: the queue is the local queue manager's.
+      const char* manager = fieldText(header, "destinationQueueManagerName");
+      out_ << "  the message was going to queue " << quotedText(queue)
+           << (manager == nullptr || *manager == '\0' ? ""
+                                                      : " on queue manager " + quotedText(manager))
+           << "\n";
     }
   }
 

@@ -137,6 +137,9 @@ private:
     case InputFile::Result::OutOfMemory:
       std::cerr << "kvomsg build: --bytes " << why << "\n";
       return kToolFailed;
+    case InputFile::Result::Terminal:
+      std::cerr << "kvomsg build: --bytes " << why << "\n";
+      return kUsageError;
     case InputFile::Result::SystemError:
     case InputFile::Result::NotRegular:
       break;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include "check.hpp"
@@ -43,86 +45,93 @@ public:
                    "once\n";
       return kUsageError;
     }
-    std::size_t ok = 0;
-    std::size_t damaged = 0;
-    std::size_t unreadable = 0;
-    std::size_t skipped = 0;
+    if (std::count(paths_.begin(), paths_.end(), "-") == 1 && ::isatty(STDIN_FILENO)) {
+      std::cerr << "kvomsg check: standard input is a terminal: pipe or redirect a message file "
+                   "into it\n";
+      return kUsageError;
+    }
+    Tally tally;
     bool outOfStorage = false;
-    const std::vector<CheckTarget> targets = filesToCheck(paths_);
-    for (const CheckTarget& target : targets) {
-      const std::string& path = target.path;
+    for (const CheckTarget& target : filesToCheck(paths_)) {
       CheckResult result;
       if (target.listingProblem.empty()) {
-        result = checkMessageFile(path, target.inFolder);
+        result = checkMessageFile(target.path, target.inFolder);
       } else {
         result.status = CheckResult::Status::Unreadable;
         result.problem = target.listingProblem;
       }
       if (json_) {
-        printCheckJson(path, result, std::cout);
+        printCheckJson(target.path, result, std::cout);
       } else {
-        printCheckLine(path, result, std::cout);
+        printCheckLine(target.path, result, std::cout);
       }
       // Each line as soon as it is known: the next file may take long.
       std::cout.flush();
-      switch (result.status) {
-      case CheckResult::Status::Ok:
-        ++ok;
-        break;
-      case CheckResult::Status::Damaged:
-        ++damaged;
-        break;
-      case CheckResult::Status::Unreadable:
-        ++unreadable;
-        break;
-      case CheckResult::Status::Skipped:
-        ++skipped;
-        break;
-      }
+      ++tally.count[static_cast<std::size_t>(result.status)];
       outOfStorage = outOfStorage || result.outOfStorage;
     }
-    const std::size_t files = ok + damaged + unreadable;
+    printSummary(tally);
+    if (tally.files() == 0) {
+      // Only folders were given, and they hold no files: nothing was checked,
+      // which must not pass for every file being sound.
+      std::cerr << "kvomsg check: no files to check: the folders given hold "
+                << (tally.of(CheckResult::Status::Skipped) > 0 ? "no regular file" : "none")
+                << "\n";
+      return kFileError;
+    }
+    if (outOfStorage) {
+      return kToolFailed;
+    }
+    if (tally.of(CheckResult::Status::Unreadable) > 0) {
+      return kFileError;
+    }
+    return tally.of(CheckResult::Status::Damaged) > 0 ? kItemFailed : kSuccess;
+  }
+
+private:
+  // How many files had each status, indexed by it.
+  struct Tally {
+    std::size_t count[static_cast<std::size_t>(CheckResult::Status::Skipped) + 1] = {};
+
+    std::size_t of(CheckResult::Status status) const {
+      return count[static_cast<std::size_t>(status)];
+    }
+    // Skipped entries are no files that were checked.
+    std::size_t files() const {
+      return of(CheckResult::Status::Ok) + of(CheckResult::Status::Damaged) +
+             of(CheckResult::Status::Unreadable);
+    }
+  };
+
+  void printSummary(const Tally& tally) const {
+    const std::size_t skipped = tally.of(CheckResult::Status::Skipped);
     if (json_) {
       JsonWriter summary(std::cout, true);
       summary.beginObject();
       summary.key("files");
-      summary.integer(static_cast<std::int64_t>(files));
-      summary.key("ok");
-      summary.integer(static_cast<std::int64_t>(ok));
-      summary.key("damaged");
-      summary.integer(static_cast<std::int64_t>(damaged));
-      summary.key("unreadable");
-      summary.integer(static_cast<std::int64_t>(unreadable));
-      summary.key("skipped");
-      summary.integer(static_cast<std::int64_t>(skipped));
+      summary.integer(static_cast<std::int64_t>(tally.files()));
+      for (const CheckResult::Status status :
+           {CheckResult::Status::Ok, CheckResult::Status::Damaged, CheckResult::Status::Unreadable,
+            CheckResult::Status::Skipped}) {
+        summary.key(checkStatusName(status));
+        summary.integer(static_cast<std::int64_t>(tally.of(status)));
+      }
       summary.endObject();
       std::cout << "\n";
     } else {
-      std::cout << files << (files == 1 ? " file: " : " files: ") << ok << " read to the end, "
-                << damaged << " damaged, " << unreadable << " could not be read";
+      const std::size_t files = tally.files();
+      std::cout << files << (files == 1 ? " file: " : " files: ")
+                << tally.of(CheckResult::Status::Ok) << " read to the end, "
+                << tally.of(CheckResult::Status::Damaged) << " damaged, "
+                << tally.of(CheckResult::Status::Unreadable) << " could not be read";
       if (skipped > 0) {
         std::cout << "; " << skipped << " skipped (no regular file)";
       }
       std::cout << "\n";
     }
     std::cout.flush();
-    if (files == 0) {
-      // Only folders were given, and they hold no files: nothing was checked,
-      // which must not pass for every file being sound.
-      std::cerr << "kvomsg check: no files to check: the folders given hold "
-                << (skipped > 0 ? "no regular file" : "none") << "\n";
-      return kFileError;
-    }
-    if (outOfStorage) {
-      return kToolFailed;
-    }
-    if (unreadable > 0) {
-      return kFileError;
-    }
-    return damaged > 0 ? kItemFailed : kSuccess;
   }
 
-private:
   std::vector<std::string> paths_;
   bool json_ = false;
 };

@@ -16,6 +16,9 @@ namespace kvomsg_tool {
 
 namespace {
 
+const char kShownOnStandardOutput[] = "kvomsg demo: -o takes a file name here: the demo shows "
+                                      "the message on standard output\n";
+
 class DemoCommand : public Command {
 public:
   DemoCommand() : Command("demo", "Write a sample message to a temporary file and show it") {}
@@ -26,8 +29,7 @@ public:
 
   int run(const CLI::App&) override {
     if (path_ == "-") {
-      std::cerr << "kvomsg demo: -o takes a file name here: the demo shows the message on "
-                   "standard output\n";
+      std::cerr << kShownOnStandardOutput;
       return kUsageError;
     }
     if (!path_.empty()) {
@@ -68,6 +70,10 @@ private:
     const int opened = openOutput("demo", path, output);
     if (opened != kSuccess) {
       return opened;
+    }
+    if (output.writesStandardOutput()) {
+      std::cerr << kShownOnStandardOutput;
+      return kUsageError;
     }
     Message message;
     return buildAndWrite("demo", demoRequest(), output, message);

@@ -71,7 +71,7 @@ public:
     }
     // The headers are read again to be printed, one at a time, so that a long
     // chain is never held; the message file may itself be on standard output.
-    std::ostream& out = output_ == "-" ? std::cerr : std::cout;
+    std::ostream& out = output.writesStandardOutput() ? std::cerr : std::cout;
     const std::unique_ptr<UnwrapPrinter> printer =
         json_ ? makeUnwrapJsonPrinter(out) : makeUnwrapTextPrinter(out);
     Message again;

@@ -43,8 +43,7 @@ public:
       return kUsageError;
     }
     InputFile file;
-    const int opened = openMessageFile("wrap", input_, file);
-    if (opened != kSuccess) {
+    if (const int opened = openMessageFile("wrap", input_, file); opened != kSuccess) {
       return opened;
     }
     // The headers go in front of the data, which needs a buffer that can grow.
@@ -55,9 +54,8 @@ public:
       return itemFailure(message);
     }
     OutputFile output;
-    const int status = openOutput("wrap", output_, output);
-    if (status != kSuccess) {
-      return status;
+    if (const int opened = openOutput("wrap", output_, output); opened != kSuccess) {
+      return opened;
     }
     return buildAndWrite("wrap", request, output, message);
   }

@@ -24,3 +24,14 @@ if(EXISTS "${WORK_DIR}/copy.kvm")
   message(FATAL_ERROR "a build or wrap out of memory wrote its file")
 endif()
 file(REMOVE "${WORK_DIR}/zeros.bin" "${WORK_DIR}/big.kvm")
+
+# A device named that never ends fills the memory: its line says so, the
+# files around it and the summary are still printed, and the status is 4.
+kvomsg(0 ARGS build -o small.kvm --text x)
+execute_process(COMMAND sh -c "ulimit -v 56000 && exec \"$0\" \"$@\"" "${KVOMSG}"
+  check small.kvm /dev/zero small.kvm WORKING_DIRECTORY "${WORK_DIR}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 4 OR NOT out MATCHES
+   "^small.kvm: ok: [^\n]*\n/dev/zero: cannot be read: out of memory after [0-9]+ bytes\nsmall.kvm: ok: [^\n]*\n3 files: 2 read to the end, 0 damaged, 1 could not be read\n$")
+  message(FATAL_ERROR "check of /dev/zero within 56000 KiB: ${result} ${err}\n${out}")
+endif()

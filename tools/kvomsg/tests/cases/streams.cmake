@@ -32,17 +32,34 @@ if(NOT result EQUAL 1 OR NOT err MATCHES "^kvomsg show: standard input: the file
   message(FATAL_ERROR "show - < /dev/null: ${result} ${err}")
 endif()
 
-# Output that cannot be written is a failed write, not a success.
+# Output that cannot be written is a failed write, not a success: 3, with
+# the command and the system's reason, whatever else the command found.
 if(EXISTS /dev/full)
-  execute_process(COMMAND "${KVOMSG}" show file.kvm OUTPUT_FILE /dev/full
-    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE err)
-  if(NOT result EQUAL 3 OR NOT err MATCHES "^kvomsg: standard output could not be written\n$")
-    message(FATAL_ERROR "show > /dev/full: ${result} ${err}")
-  endif()
+  kvomsg(0 ARGS build -o damaged.kvm --text x)
+  damage(damaged.kvm truncate 100)
+  foreach(case "0;show;file.kvm" "0;check;file.kvm" "1;check;file.kvm;damaged.kvm"
+          "0;check;--json;file.kvm" "0;--help")
+    list(POP_FRONT case alone)
+    list(GET case 0 command)
+    if(command STREQUAL "--help")
+      set(command "")
+    else()
+      set(command " ${command}")
+    endif()
+    execute_process(COMMAND "${KVOMSG}" ${case} OUTPUT_FILE /dev/null
+      WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE without)
+    execute_process(COMMAND "${KVOMSG}" ${case} OUTPUT_FILE /dev/full
+      WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE err)
+    if(NOT without EQUAL alone OR NOT result EQUAL 3 OR NOT err MATCHES
+       "kvomsg${command}: standard output could not be written: No space left on device\n$")
+      message(FATAL_ERROR "kvomsg ${case} > /dev/full: ${without} then ${result} ${err}")
+    endif()
+  endforeach()
 endif()
 
 # Binary output to a terminal is refused, and so is a terminal as the
-# message to read; script(1) gives the tool one.
+# message to read, both as a wrong command line (2); script(1) gives the tool
+# one.
 find_program(SCRIPT script)
 if(SCRIPT)
   execute_process(COMMAND "${SCRIPT}" -qec "'${KVOMSG}' build -o - --text hi" /dev/null
@@ -50,11 +67,14 @@ if(SCRIPT)
   if(NOT result EQUAL 2 OR NOT out MATCHES "kvomsg build: standard output is a terminal")
     message(FATAL_ERROR "build -o - on a terminal: ${result}\n${out}")
   endif()
-  execute_process(COMMAND "${SCRIPT}" -qec "'${KVOMSG}' show -" /dev/null
-    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_VARIABLE out)
-  if(NOT result EQUAL 3 OR NOT out MATCHES "kvomsg show: standard input is a terminal")
-    message(FATAL_ERROR "show - on a terminal: ${result}\n${out}")
-  endif()
+  foreach(command "show -" "check -" "wrap - -o x.kvm --dlh" "build -o x.kvm --bytes -")
+    string(REGEX MATCH "^[a-z]+" name "${command}")
+    execute_process(COMMAND "${SCRIPT}" -qec "'${KVOMSG}' ${command}" /dev/null
+      WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_VARIABLE out)
+    if(NOT result EQUAL 2 OR NOT out MATCHES "kvomsg ${name}: [^\n]*standard input is a terminal")
+      message(FATAL_ERROR "${command} on a terminal: ${result}\n${out}")
+    endif()
+  endforeach()
 else()
   message(STATUS "script(1) is not installed: the terminal case is not run")
 endif()

@@ -20,8 +20,9 @@ expect_same_bytes(unwrapped.kvm plain.kvm)
 kvomsg(0 GOLDEN unwrap_dead_letter.json ARGS unwrap --json dead.kvm -o unwrapped.kvm)
 expect_same_bytes(unwrapped.kvm plain.kvm)
 
-# One header at a time, or all of them at once.
-kvomsg(0 ARGS unwrap both.kvm -o first.kvm)
+# One header at a time, or all of them at once. A dead-letter header that
+# names no queue manager meant the local one, and its line names none.
+kvomsg(0 GOLDEN unwrap_local_queue.txt ARGS unwrap both.kvm -o first.kvm)
 kvomsg(0 OUT json ARGS show --json first.kvm)
 string(JSON class GET "${json}" items 0 class)
 if(NOT class STREQUAL "KvoRfh")

@@ -1,6 +1,6 @@
 # --version and the version subcommand name the tool's version and the loaded
 # library's, which are the same in one build.
-foreach(arguments IN ITEMS --version version)
+foreach(arguments IN ITEMS --version -V version)
   kvomsg(0 OUT out ARGS ${arguments})
   if(NOT out MATCHES "^kvomsg ([0-9]+\\.[0-9]+\\.[0-9]+)\nkvoi library ([0-9]+\\.[0-9]+\\.[0-9]+)\n$")
     message(FATAL_ERROR "kvomsg ${arguments} printed:\n${out}")
