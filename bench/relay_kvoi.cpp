@@ -63,10 +63,8 @@ unsigned headersLength(const RelayMessage& relay) {
 }
 
 #if !KVOI_BENCH_SPECIFIED_ONLY
-bool setRouting(const RelayMessage& relay, KvoMsg& message, KvoDlh& deadLetter) {
-  // The dead-letter header's reason has no accessor here: it travels as the
-  // descriptor's feedback.
-  message.setFeedback(relay.reason);
+bool setRouting(const RelayMessage& relay, KvoDlh& deadLetter) {
+  deadLetter.setReason(relay.reason);
   return deadLetter.setDestinationQueueNameView(relay.destinationQueue) &&
          deadLetter.setDestinationQueueManagerNameView(relay.destinationQueueManager) &&
          deadLetter.setPutDateView(relay.putDate) && deadLetter.setPutTimeView(relay.putTime);
@@ -81,7 +79,7 @@ void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const KvoRfhVie
                 RelayReceived& received) {
   received.destinationQueue = deadLetter.destinationQueueNameView();
   received.destinationQueueManager = deadLetter.destinationQueueManagerNameView();
-  received.reason = static_cast<std::int32_t>(message.feedback());
+  received.reason = static_cast<std::int32_t>(deadLetter.reason());
   received.putDate = deadLetter.putDateView();
   received.putTime = deadLetter.putTimeView();
   received.sourceName = reference.sourceName();
@@ -95,7 +93,7 @@ void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const KvoRfh& r
                 RelayReceived& received) {
   received.destinationQueue = deadLetter.destinationQueueNameView();
   received.destinationQueueManager = deadLetter.destinationQueueManagerNameView();
-  received.reason = static_cast<std::int32_t>(message.feedback());
+  received.reason = static_cast<std::int32_t>(deadLetter.reason());
   received.putDate = deadLetter.putDateView();
   received.putTime = deadLetter.putTimeView();
   received.sourceName = reference.sourceNameView();
@@ -147,7 +145,7 @@ bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhVie
     return false;
   }
   steps.mark("out: reference header");
-  if (!setRouting(relay, message, side.deadLetter) || !message.writeItem(side.deadLetter)) {
+  if (!setRouting(relay, side.deadLetter) || !message.writeItem(side.deadLetter)) {
     return false;
   }
   steps.mark("out: dead-letter header");
@@ -194,7 +192,7 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
   }
   steps.mark("out: reference header");
   KvoDlh deadLetter;
-  if (!setRouting(relay, message, deadLetter) || !message.writeItem(deadLetter)) {
+  if (!setRouting(relay, deadLetter) || !message.writeItem(deadLetter)) {
     return false;
   }
   steps.mark("out: dead-letter header");
@@ -256,7 +254,12 @@ bool specifiedRoundTrip(const RelayMessage& relay, SpecifiedSide& side, Specifie
   }
   steps.mark("out: reference header");
   KvoDlh deadLetter;
+#if KVOI_BENCH_SPECIFIED_ONLY
+  // Libraries from before the reason's accessor carry it in the descriptor.
   message.setFeedback(relay.reason);
+#else
+  deadLetter.setReason(relay.reason);
+#endif
   if (!deadLetter.setDestinationQueueName(copies.destinationQueue.c_str()) ||
       !deadLetter.setDestinationQueueManagerName(copies.destinationQueueManager.c_str()) ||
       !deadLetter.setPutDate(copies.putDate.c_str()) ||
@@ -297,7 +300,11 @@ bool specifiedRoundTrip(const RelayMessage& relay, SpecifiedSide& side, Specifie
     *views[i] =
         text == nullptr ? std::string_view() : std::string_view(text, copies.texts[i].length());
   }
+#if KVOI_BENCH_SPECIFIED_ONLY
   received.reason = static_cast<std::int32_t>(in.feedback());
+#else
+  received.reason = static_cast<std::int32_t>(deadLetterIn.reason());
+#endif
   received.data = in.dataPointer();
   received.dataLength = in.dataLength();
   steps.mark("in: fields and data");

@@ -24,9 +24,6 @@ set(CPACK_DEBIAN_AMQP_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: broker layer
 Puts and gets kvoi messages, descriptor and data, on an AMQP 0-9-1 broker
 (RabbitMQ) through rabbitmq-c, with publisher confirms and sync points.")
-if(KVOI_SHARED)
-  kvoi_debian_package_files(amqp ${kvoi_amqp_package} SHARED_LIBRARY)
-endif()
 
 set(CPACK_DEBIAN_AMQP_DEV_PACKAGE_NAME libkvoi-amqp-dev)
 set(CPACK_DEBIAN_AMQP_DEV_PACKAGE_SECTION libdevel)
@@ -41,7 +38,6 @@ set(CPACK_DEBIAN_AMQP_DEV_DESCRIPTION
   "kvoi message value classes of a message-queuing interface: broker layer headers
 Headers, the CMake component amqp (find_package(kvoi COMPONENTS amqp)) and
 the pkg-config file kvoi-amqp.pc for building programs with kvoi_amqp.")
-kvoi_debian_package_files(amqp_dev libkvoi-amqp-dev)
 
 if(TARGET kvomsg AND KVOI_SHARED)
   string(APPEND CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS ", ${kvoi_amqp_package} (>= ${PROJECT_VERSION})")

@@ -4,7 +4,8 @@
 #                and the ldconfig trigger
 #   libkvoi-dev  headers, CMake package and kvoi.pc (dev); needs libkvoi0 of
 #                the same version
-#   kvoi-tools   kvomsg and its manual page (tools); needs libkvoi0
+#   kvoi-tools   kvomsg and kvodlq with their manual pages (tools); needs
+#                libkvoi0
 #   kvoi-doc     the API reference (HTML, where doxygen made it) and docs/*.md
 #                (doc), under /usr/share/doc/kvoi
 # The packages install under /usr, libraries in the multiarch folder
@@ -133,9 +134,11 @@ if(KVOI_SHARED)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${kvoi_runtime_package} (>= ${PROJECT_VERSION})")
 endif()
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
-  "kvoi message value classes of a message-queuing interface: kvomsg tool
+  "kvoi message value classes of a message-queuing interface: kvomsg and kvodlq
 kvomsg builds, shows, unwraps, wraps and checks message files (a message
-descriptor followed by the message data) with the kvoi library.")
+descriptor followed by the message data) with the kvoi library. kvodlq
+handles the messages of a dead-letter queue on a RabbitMQ broker by the rules
+of a file.")
 
 set(CPACK_DEBIAN_DOC_PACKAGE_NAME kvoi-doc)
 set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)

@@ -90,3 +90,10 @@ kvoi_ensure_broker_packages() {
   # shellcheck disable=SC2086
   kvoi_apt_install $missing
 }
+
+# The dead-letter handler's broker tests run under pytest, for Debian's
+# python3. Non-zero when it is not there: those tests are then skipped.
+kvoi_ensure_dlq_packages() {
+  /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 && return 0
+  kvoi_apt_install python3-pytest
+}

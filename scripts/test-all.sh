@@ -20,6 +20,7 @@ source scripts/packages.sh
 kvoi_ensure_native_packages
 kvoi_ensure_test_packages
 kvoi_ensure_broker_packages || echo "*** broker tests skipped: their packages are missing (run this as root to have them installed)"
+kvoi_ensure_dlq_packages || echo "*** dead-letter handler tests skipped: python3-pytest is missing (run this as root to have it installed)"
 kvoi_ensure_abi_packages
 
 presets=(debug release release-static asan tsan)

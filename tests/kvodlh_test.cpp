@@ -34,6 +34,7 @@ KvoDlh filledHeader() {
   header.setPutDate("20261222");
   header.setPutTime("17003012");
   header.setHeaderFlags(5);
+  header.setReason(2085);
   return header;
 }
 
@@ -85,10 +86,12 @@ TEST(KvoDlh, NewHeaderTakesTheNewMessagesDefaultDescription) {
   EXPECT_EQ(header.characterSet(), 0);
   EXPECT_EQ(header.putApplicationType(), 0);
   EXPECT_EQ(header.headerFlags(), 0);
+  EXPECT_EQ(header.reason(), 0);
 }
 
 TEST(KvoDlh, FieldsTravelAtTheirOffsets) {
   const std::string wire = filledWire();
+  EXPECT_EQ(wire.substr(8, 4), le32(2085));
   EXPECT_EQ(wire.substr(12, 48), "DEAD.QUEUE" + std::string(38, '\0'));
   EXPECT_EQ(wire.substr(60, 48), "QM.NORTH" + std::string(40, '\0'));
   EXPECT_EQ(wire.substr(108, 4), le32(273));
@@ -167,9 +170,10 @@ TEST(KvoDlh, RoundTripGivesBackEveryFieldAndTheDescription) {
   EXPECT_EQ(read.headerFlags(), 9);
 }
 
-// The version and the integer at offset 8 have no accessors; whatever the
-// message carries there comes back out with the record.
-TEST(KvoDlh, UnnamedIntegersTravelWithTheRecord) {
+// The version has no accessor and the reason is only carried: whatever the
+// message holds there comes back out with the record, the reason as a signed
+// 32-bit value through its getter.
+TEST(KvoDlh, VersionAndReasonTravelWithTheRecord) {
   std::string wire = filledWire();
   wire.replace(4, 4, le32(7));
   wire.replace(8, 4, le32(0xFFFFFFFEu));
@@ -178,6 +182,7 @@ TEST(KvoDlh, UnnamedIntegersTravelWithTheRecord) {
   KvoDlh header;
   ASSERT_TRUE(header.pasteIn(message));
   EXPECT_EQ(recordOf(header), wire);
+  EXPECT_EQ(header.reason(), -2);
 }
 
 // Each check fails on its own and the first failing one decides the reason.
@@ -325,6 +330,7 @@ TEST(KvoDlh, CopiesCarryRecordFlagsAndCodes) {
     EXPECT_EQ(text(copy->destinationQueueName()), "DEAD.QUEUE");
     EXPECT_EQ(text(copy->putTime()), "17003012");
     EXPECT_EQ(copy->putApplicationType(), 11);
+    EXPECT_EQ(copy->reason(), 2085);
   }
 
   KvoDlh& alias = assigned;

@@ -13,8 +13,9 @@
 
 /// The dead-letter header record: 172 bytes, version 1, 32-bit little-endian
 /// integers, character fields without terminator when full. Its encoding,
-/// character set and format describe the data behind the header. field8 belongs
-/// to the queuing system: it is defaulted to 0 and carried, never interpreted.
+/// character set and format describe the data behind the header. field8 is the
+/// reason the message could not be delivered (a reason code, 0 by default); the
+/// library only carries it (KvoDlh::reason, KvoDlh::setReason).
 struct KVDLH {
   ///@{
   /// A field of the record, in the order in which the record travels.
@@ -111,6 +112,14 @@ public:
   void setPutApplicationType(const long type) {
     record_.putApplicationType = static_cast<std::int32_t>(type);
   }
+  ///@}
+
+  ///@{
+  /// The reason the message could not be delivered: the integer at offset 8, a
+  /// reason code of the library's list or of whoever dead-lettered it. 0 in a
+  /// new header; read and copied with the record; the setter stores 32 bits.
+  long reason() const { return record_.field8; }
+  void setReason(const long reason) { record_.field8 = static_cast<std::int32_t>(reason); }
   ///@}
 
   ///@{

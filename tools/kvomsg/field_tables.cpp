@@ -115,6 +115,9 @@ const std::vector<Field<KvoDlh>>& fieldTable<KvoDlh>() {
        &H::setPutApplicationName},
       {"putDate", dateForm(&KVDLH::putDate), &H::putDate, &H::setPutDate},
       {"putTime", timeForm(&KVDLH::putTime), &H::putTime, &H::setPutTime},
+      // Why the message could not be delivered: a reason code.
+      {"reason", reasonCodeForm(), &H::reason, &H::setReason},
+      {"reasonName", anyTextForm(), [](const H& header) { return KvoStr(kvoReasonName(header.reason())); }},
       // The dead-letter header keeps its flags in the object: they never
       // travel, so a build has nothing to set.
       {"headerFlags", integerForm(), &H::headerFlags},

@@ -163,6 +163,8 @@ std::string describeForm(const FieldForm& form) {
     return "bytes of any length, written as hex digits";
   case FieldForm::Shape::Version:
     return "version " + versionRange(form, " or ");
+  case FieldForm::Shape::ReasonCode:
+    return "a reason code: a 32-bit decimal integer or its KVRC_ name";
   }
   return "";
 }

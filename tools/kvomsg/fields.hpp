@@ -77,6 +77,7 @@ struct FieldForm {
     AnyText,    // text of any length
     AnyBytes,   // bytes of any length, as hexadecimal digits
     Version,    // an integer, one of the versions the class supports
+    ReasonCode, // a 32-bit integer in decimal, or a name of the library's reason codes
   };
   Shape shape = Shape::AnyText;
   unsigned width = 0;
@@ -92,6 +93,7 @@ constexpr unsigned widthOf(Element (Record::*)[N]) {
 }
 
 constexpr FieldForm integerForm() { return {FieldForm::Shape::Integer, 0, 0, 0}; }
+constexpr FieldForm reasonCodeForm() { return {FieldForm::Shape::ReasonCode, 0, 0, 0}; }
 constexpr FieldForm anyTextForm() { return {FieldForm::Shape::AnyText, 0, 0, 0}; }
 constexpr FieldForm anyBytesForm() { return {FieldForm::Shape::AnyBytes, 0, 0, 0}; }
 constexpr FieldForm versionForm(long lowest, long highest) {

@@ -1,5 +1,7 @@
 #include "items.hpp"
 
+#include "reasons.hpp"
+
 #include <string>
 
 #include <kvoi/kvobin.hpp>
@@ -124,7 +126,10 @@ bool applySettings(Item& item, const char* className, const std::vector<Setting>
     const std::string form = " (the field is " + describeForm(field->form()) + ")";
     FieldValue value;
     std::string why;
-    if (!parseValue(field->kind(), setting.value, value, why)) {
+    const std::string text = field->form().shape == FieldForm::Shape::ReasonCode
+                                 ? reasonNumberText(setting.value)
+                                 : setting.value;
+    if (!parseValue(field->kind(), text, value, why)) {
       error.text = where + ": " + why + form;
       return false;
     }

@@ -11,6 +11,10 @@ namespace kvomsg_tool {
 // library's name and explanation of the code.
 std::string describeCodes(const KvoErr& codes);
 
+// The decimal number of the reason code that the library's list names so,
+// or the text as it stands when it names none.
+std::string reasonNumberText(const std::string& text);
+
 } // namespace kvomsg_tool
 
 #endif
