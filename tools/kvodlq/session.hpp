@@ -121,7 +121,6 @@ private:
   std::uint64_t published_ = 0; // publish sequence number of the channel
   std::uint64_t channelCount_ = 0; // channels opened so far; names the current one
   bool loginRefused_ = false;
-  bool channelBroken_ = false;
   std::string error_;
 };
 
