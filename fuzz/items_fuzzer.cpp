@@ -119,11 +119,15 @@ void exerciseCopyFree(const Input& input) {
   }
 
   // The message's data, as it stands, with a header written in front: into
-  // a plain automatic buffer, and into application storage with room.
-  std::vector<char> plainStorage;
+  // an automatic buffer, and into application storage with room.
+  std::vector<char> loadedStorage;
+  KvoMsg loaded;
+  KVOI_FUZZ_CHECK(load(input, loaded, loadedStorage));
+  const std::string data = messageBytes(loaded);
   KvoMsg plain;
-  KVOI_FUZZ_CHECK(load(input, plain, plainStorage));
-  const std::string data = messageBytes(plain);
+  KVOI_FUZZ_CHECK(plain.write(static_cast<unsigned>(data.size()), data.data()));
+  KVOI_FUZZ_CHECK(plain.setDataOffset(loaded.dataOffset()));
+  std::memcpy(plain.KVMD(), loaded.KVMD(), sizeof(KVMD));
   std::vector<char> roomy(sizeof(KVDLH) + data.size() + 1);
   KvoMsgRoom withRoom;
   KVOI_FUZZ_CHECK(withRoom.useStorageWithRoom(roomy.data(), static_cast<unsigned>(roomy.size()),
