@@ -70,34 +70,27 @@ bool setRouting(const RelayMessage& relay, KvoDlh& deadLetter) {
          deadLetter.setPutDateView(relay.putDate) && deadLetter.setPutTimeView(relay.putTime);
 }
 
-template <class Reference>
-void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const Reference& reference,
-                RelayReceived& received);
-
-template <>
-void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const KvoRfhView& reference,
-                RelayReceived& received) {
-  received.destinationQueue = deadLetter.destinationQueueNameView();
-  received.destinationQueueManager = deadLetter.destinationQueueManagerNameView();
-  received.reason = static_cast<std::int32_t>(deadLetter.reason());
-  received.putDate = deadLetter.putDateView();
-  received.putTime = deadLetter.putTimeView();
-  received.sourceName = reference.sourceName();
-  received.destinationName = reference.destinationName();
-  received.data = message.dataPointer();
-  received.dataLength = message.dataLength();
+// The reference header's names as views: of the data (KvoRfhView) or of
+// the header's own copies (KvoRfh).
+std::string_view sourceNameOf(const KvoRfhView& reference) { return reference.sourceName(); }
+std::string_view destinationNameOf(const KvoRfhView& reference) {
+  return reference.destinationName();
+}
+std::string_view sourceNameOf(const KvoRfh& reference) { return reference.sourceNameView(); }
+std::string_view destinationNameOf(const KvoRfh& reference) {
+  return reference.destinationNameView();
 }
 
-template <>
-void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const KvoRfh& reference,
+template <class Reference>
+void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const Reference& reference,
                 RelayReceived& received) {
   received.destinationQueue = deadLetter.destinationQueueNameView();
   received.destinationQueueManager = deadLetter.destinationQueueManagerNameView();
   received.reason = static_cast<std::int32_t>(deadLetter.reason());
   received.putDate = deadLetter.putDateView();
   received.putTime = deadLetter.putTimeView();
-  received.sourceName = reference.sourceNameView();
-  received.destinationName = reference.destinationNameView();
+  received.sourceName = sourceNameOf(reference);
+  received.destinationName = destinationNameOf(reference);
   received.data = message.dataPointer();
   received.dataLength = message.dataLength();
 }
