@@ -28,9 +28,13 @@
 # copyright file, changelog.Debian.gz and the upstream changelog
 # (changelog.gz), the ldconfig trigger for a package that holds a shared
 # library in a library folder (CPack adds the shlibs file); a plain install
-# carries none of this. A package whose files are not all under kvoi's
-# licence (a library compiled into it, say) names its own copyright file:
-#   kvoi_debian_package_files(<component> COPYRIGHT <file>)
+# carries none of this. A component says more where it needs to with
+#   kvoi_debian_package_files(<component> [<package name>] [SHARED_LIBRARY]
+#                             [COPYRIGHT <file>])
+# called after it has set its package's name: COPYRIGHT names the package's
+# own copyright file, for one whose files are not all under kvoi's licence (a
+# library compiled into it, say); SHARED_LIBRARY gives it the ldconfig trigger
+# whatever its files; the package name, if given, must be the one set.
 set(CPACK_PACKAGE_NAME kvoi)
 set(CPACK_PACKAGE_VENDOR "kvoi")
 set(CPACK_PACKAGE_CONTACT "kvoi maintainers <maintainers@users.noreply.c-seed-18b4cd08.example>")
@@ -103,13 +107,20 @@ foreach(kvoi_pair IN ITEMS "changelog.Debian=changelog.Debian.gz" "${PROJECT_SOU
 endforeach()
 
 function(kvoi_debian_package_files component)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COPYRIGHT" "")
-  if(NOT arg_COPYRIGHT OR arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "kvoi_debian_package_files(<component> COPYRIGHT <file>)")
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "SHARED_LIBRARY" "COPYRIGHT" "")
   string(TOUPPER ${component} upper)
-  get_filename_component(copyright ${arg_COPYRIGHT} ABSOLUTE)
-  set(CPACK_KVOI_COPYRIGHT_${upper} ${copyright} PARENT_SCOPE)
+  set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+  if(arg_UNPARSED_ARGUMENTS AND NOT arg_UNPARSED_ARGUMENTS STREQUAL "${package}")
+    message(FATAL_ERROR "kvoi_debian_package_files(${component} ${arg_UNPARSED_ARGUMENTS}): "
+      "the package of ${component} is \"${package}\" (CPACK_DEBIAN_${upper}_PACKAGE_NAME)")
+  endif()
+  if(arg_COPYRIGHT)
+    get_filename_component(copyright ${arg_COPYRIGHT} ABSOLUTE)
+    set(CPACK_KVOI_COPYRIGHT_${upper} ${copyright} PARENT_SCOPE)
+  endif()
+  if(arg_SHARED_LIBRARY)
+    set(CPACK_KVOI_SHARED_LIBRARY_${upper} ON PARENT_SCOPE)
+  endif()
 endfunction()
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${kvoi_runtime_package})

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -30,6 +31,8 @@ long allocationsOf(Action action) {
 }
 
 const unsigned char kToken[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const unsigned char kMessageId[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                      13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
 // For each class: an object with content, a fingerprint of that content, the
 // test of the empty state a move leaves behind, and a use of the object that
@@ -73,7 +76,7 @@ struct Moving<KvoMsg> {
     KvoStr item(bytes);
     EXPECT_TRUE(message.writeItem(item));
     message.setUserId(bytes);
-    message.setMessageId(kToken);
+    message.setMessageId(kMessageId);
     message.setAuxiliaryValue(7);
     return message;
   }
@@ -130,7 +133,10 @@ template <>
 struct Moving<KvoGmo3> {
   static KvoGmo3 filled(const char* bytes) {
     KvoGmo3 options;
-    options.setMessageToken(reinterpret_cast<const unsigned char*>(bytes));
+    // The token is 16 bytes: the text, then NULs.
+    unsigned char token[16] = {};
+    std::memcpy(token, bytes, std::strlen(bytes) < sizeof token ? std::strlen(bytes) : sizeof token);
+    options.setMessageToken(token);
     return options;
   }
   static std::string content(const KvoGmo3& o) {
@@ -256,8 +262,8 @@ TEST(MessageMoves, TheTrackerOfAMovedMessageIsBoundToItsOwnDescriptor) {
   // Each message's identifiers are its own descriptor's.
   assigned.setMessageId(nullptr);
   EXPECT_EQ(assigned.KVMD()->messageId[0], 0);
-  EXPECT_EQ(source.KVMD()->messageId[0], kToken[0]);
-  EXPECT_EQ(moved.KVMD()->messageId[0], kToken[0]);
+  EXPECT_EQ(source.KVMD()->messageId[0], kMessageId[0]);
+  EXPECT_EQ(moved.KVMD()->messageId[0], kMessageId[0]);
 }
 
 TEST(MessageMoves, AnApplicationBufferMovesAsTheApplicationsAndIsNeverFreed) {

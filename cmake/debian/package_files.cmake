@@ -8,7 +8,8 @@
 #   changelog (changelog.Debian.gz) and the upstream one (changelog.gz);
 # - /usr/share/lintian/overrides/<package> overrides the one warning that does
 #   not apply to packages outside Debian's archive;
-# - a package that holds a shared library in a library folder gets the
+# - a package that holds a shared library in a library folder (or whose
+#   component said SHARED_LIBRARY to kvoi_debian_package_files) gets the
 #   ldconfig trigger.
 # The files come from CPACK_KVOI_DEBIAN_DIR (made by packaging.cmake). An
 # install outside the packages carries none of this.
@@ -56,6 +57,9 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
     "# Not uploaded to Debian's archive: no bug announced the package, so none is closed.\n"
     "${package}: initial-upload-closes-no-bugs\n")
 
+  if(CPACK_KVOI_SHARED_LIBRARY_${upper})
+    set(shared_library TRUE)
+  endif()
   if(shared_library AND NOT CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA MATCHES "/triggers(;|$)")
     list(APPEND CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${debian}/triggers)
   endif()

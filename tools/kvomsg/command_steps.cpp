@@ -129,6 +129,12 @@ int adoptFile(const char* command, const std::string& path, const InputFile& fil
   return itemFailure(message);
 }
 
+int openAndAdopt(const char* command, const std::string& path, InputFile& file,
+                 Message& message, std::string* problem) {
+  const int status = openMessageFile(command, path, file, problem);
+  return status != kSuccess ? status : adoptFile(command, path, file, message, problem);
+}
+
 void printReadFailure(const char* command, const std::string& path, std::size_t number,
                       const ReadFailure& failure) {
   std::cerr << "kvomsg " << command << ": " << displayName(path) << ": item " << number << " ("
@@ -169,12 +175,9 @@ int buildAndWrite(const char* command, const BuildRequest& request, OutputFile& 
 int showFile(const char* command, const std::string& path, bool json) {
   InputFile file;
   std::string problem;
-  int status = openMessageFile(command, path, file, &problem);
   Message message;
-  if (status == kSuccess) {
-    status = adoptFile(command, path, file, message, &problem);
-  }
-  if (status != kSuccess) {
+  if (const int status = openAndAdopt(command, path, file, message, &problem);
+      status != kSuccess) {
     // Scripts get an object for every file, as check --json writes it for
     // a file that cannot be read or is no message.
     if (json) {

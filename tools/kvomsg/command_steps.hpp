@@ -32,6 +32,10 @@ int openMessageFile(const char* command, const std::string& path, InputFile& fil
 int adoptFile(const char* command, const std::string& path, const InputFile& file, Message& message,
               std::string* problem = nullptr);
 
+// Both: opens the message file and reads its message in place.
+int openAndAdopt(const char* command, const std::string& path, InputFile& file,
+                 Message& message, std::string* problem = nullptr);
+
 // "kvomsg COMMAND: x.kvm: item 2 (KvoRfh) at data offset 172 cannot be
 // read: ..."
 void printReadFailure(const char* command, const std::string& path, std::size_t number,

@@ -12,7 +12,13 @@ kvoi_check_cmake_consumer(${prefix})
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${LIBDIR}/pkgconfig:/usr/lib/${MULTIARCH}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
-execute_process(COMMAND ${PKG_CONFIG} --cflags --libs kvoi-amqp OUTPUT_VARIABLE flags
+# A static kvoi_amqp brings rabbitmq-c along only through Requires.private,
+# which its users ask for with --static.
+set(static "")
+if(NOT SHARED)
+  set(static --static)
+endif()
+execute_process(COMMAND ${PKG_CONFIG} ${static} --cflags --libs kvoi-amqp OUTPUT_VARIABLE flags
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know kvoi-amqp in ${prefix}/${LIBDIR}/pkgconfig")

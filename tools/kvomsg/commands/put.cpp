@@ -51,12 +51,8 @@ public:
     }
     for (const std::string& path : paths_) {
       InputFile file;
-      status = openMessageFile("put", path, file);
-      if (status != kSuccess) {
-        return status;
-      }
       Message message;
-      status = adoptFile("put", path, file, message);
+      status = openAndAdopt("put", path, file, message);
       if (status != kSuccess) {
         return status;
       }

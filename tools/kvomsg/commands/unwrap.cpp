@@ -37,12 +37,8 @@ public:
 
   int run(const CLI::App&) override {
     InputFile file;
-    int status = openMessageFile("unwrap", path_, file);
-    if (status != kSuccess) {
-      return status;
-    }
     Message message;
-    status = adoptFile("unwrap", path_, file, message);
+    int status = openAndAdopt("unwrap", path_, file, message);
     if (status != kSuccess) {
       return status;
     }

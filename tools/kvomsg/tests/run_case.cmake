@@ -4,6 +4,7 @@
 #
 #   -DKVOMSG=<tool> -DDAMAGE=<kvomsg_damage> -DMAKE_CHAIN=<kvomsg_make_chain>
 #   -DCASE_FILE=<case> -DGOLDEN_DIR=<dir> -DSANITIZE=<the build's sanitizers, if any>
+#   -DBROKER=<ON where put and get are built>
 #   -DWORK_DIR=<scratch directory>
 #
 # With the environment variable KVOMSG_UPDATE_GOLDEN set, golden files are
@@ -23,6 +24,11 @@ function(compare_golden name actual)
     message(FATAL_ERROR "no golden file ${golden}; the output was:\n${actual}")
   endif()
   file(READ "${golden}" expected)
+  if(NOT BROKER)
+    # Without the broker layer the tool has no put and get.
+    string(REGEX REPLACE "\n  (put|get)  [^\n]*" "" expected "${expected}")
+    string(REPLACE ", put, get" "" expected "${expected}")
+  endif()
   if(NOT actual STREQUAL expected)
     file(WRITE "${WORK_DIR}/${name}.actual" "${actual}")
     execute_process(COMMAND diff -u "${golden}" "${WORK_DIR}/${name}.actual" OUTPUT_VARIABLE diff)
