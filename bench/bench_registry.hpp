@@ -64,6 +64,7 @@ void registerHeaderBenchmarks();
 void registerItemBenchmarks();
 void registerFieldBenchmarks();
 void registerRoundTripBenchmarks();
+void registerRelayBenchmarks();
 // Through a broker (broker_bench.hpp), when kvoi_amqp is built and
 // KVOI_BROKER_ENV names a broker.
 void registerBrokerBenchmarks();

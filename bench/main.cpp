@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   kvoi_bench::registerItemBenchmarks();
   kvoi_bench::registerFieldBenchmarks();
   kvoi_bench::registerRoundTripBenchmarks();
+  kvoi_bench::registerRelayBenchmarks();
 #if KVOI_BENCH_HAVE_AMQP
   kvoi_bench::registerBrokerBenchmarks();
 #endif

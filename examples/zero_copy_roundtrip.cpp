@@ -1,27 +1,29 @@
-// Sends and receives a message without copying its data more than once on
-// each side: the sender builds the message's bytes in the buffer it sends
-// from, the receiver reads them where they arrived.
+// Sends and receives a message without copying its data more than once and
+// without taking any storage once the buffers exist: the sender builds the
+// message's bytes in the storage it sends from, the receiver reads them where
+// they arrived, every text field as a view.
 //
-// The sender's buffer holds, in this order, room for the 364-byte
-// descriptor, room for the headers the message will carry, and the data.
-// The message uses the buffer from the descriptor's room on as its own
-// (useEmptyBuffer); the data is written once, each header moves it within
-// the buffer to make its room, and writing the message's bytes into the
-// buffer then adds only the descriptor in front. The receiver adopts the
-// bytes (KvoMsgBytes::adopt): only the descriptor is copied, headers and data
-// are read in place.
+// The sender's storage holds room in front for the 364-byte descriptor and
+// the headers the message will carry, then the data. The message, a
+// KvoMsgRoom, uses it with that room (useStorageWithRoom): the data is
+// written once, each header goes into the room in front of it without
+// moving it, and the descriptor goes in front of them
+// (KvoMsgBytes::writeInFront). The receiver
+// adopts the bytes (KvoMsgBytes::adopt): only the descriptor is copied,
+// headers and data are read in place. Text fields are set from views and read
+// as views of the records (the setters and getters that end in View); the
+// reference header's texts travel as views (KvoRfhView).
+//
+// The storage is the sender's for every message it sends: giving it to the
+// message again (useStorageWithRoom) gives back the room that the headers
+// took.
 #include <kvoi/kvoi.hpp>
 
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
-
-const char* textOf(const KvoStr& string) {
-  const char* text = string;
-  return text != nullptr ? text : "";
-}
 
 int failed(const char* what, const KvoErr& codes) {
   std::printf("%s failed: %s, %s\n", what, kvoReasonName(codes.reasonCode()),
@@ -29,57 +31,68 @@ int failed(const char* what, const KvoErr& codes) {
   return 1;
 }
 
+int print(std::string_view label, std::string_view text) {
+  return std::printf("%.*s: %.*s\n", static_cast<int>(label.size()), label.data(),
+                     static_cast<int>(text.size()), text.data());
+}
+
 } // namespace
 
 int main() {
-  const char order[] = "order 4711: 12 crates of apples";
-  KvoBin data(order, sizeof order - 1);
+  const std::string_view order = "order 4711: 12 crates of apples";
+  const std::string_view source = "out/4711.csv";
+  const std::string_view destination = "in/4711.csv";
+  KvoBin data(order.data(), static_cast<unsigned>(order.size()));
 
-  // The sender: one buffer, sized for descriptor, header and data.
-  std::vector<char> buffer(KVMD_LENGTH + sizeof(KVDLH) + data.dataLength());
-  KvoMsg message;
-  if (!message.useEmptyBuffer(buffer.data() + KVMD_LENGTH,
-                              static_cast<unsigned>(buffer.size() - KVMD_LENGTH))) {
-    return failed("using the buffer", message);
+  // The sender: one storage, sized for descriptor, headers and data, made
+  // once for every message it sends.
+  const unsigned room = KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) +
+                        static_cast<unsigned>(source.size() + destination.size());
+  std::vector<char> storage(room + data.dataLength());
+  KvoMsgRoom message;
+  if (!message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()), room) ||
+      !message.setReplyToQueueNameView("ORDERS.REPLY")) {
+    return failed("using the storage", message);
   }
-  message.setReplyToQueueName("ORDERS.REPLY");
+  KvoRfhView reference;
+  reference.setSourceName(source);
+  reference.setDestinationName(destination);
   KvoDlh deadLetter;
-  deadLetter.setDestinationQueueName("ORDERS.IN");
-  deadLetter.setDestinationQueueManagerName("QM.EAST");
-  // The data is copied in once; the header moves it within the buffer. Had
-  // the buffer no room left, the header would fail with 6113 rather than
-  // take storage of its own.
-  if (!message.writeItem(data) || !message.writeItem(deadLetter)) {
+  if (!deadLetter.setDestinationQueueNameView("ORDERS.IN") ||
+      !deadLetter.setDestinationQueueManagerNameView("QM.EAST")) {
+    return failed("setting the routing", deadLetter);
+  }
+  // The data is copied in once; the headers go into the room in front of it.
+  if (!message.writeItem(data) || !message.writeItem(reference) ||
+      !message.writeItem(deadLetter)) {
     return failed("building the message", message);
   }
-  KvoMsgBytes writer;
+  KvoMsgBytes bytes;
+  const char* sent = nullptr;
   unsigned length = 0;
-  if (!writer.write(message, buffer.data(), static_cast<unsigned>(buffer.size()), length)) {
-    return failed("writing the bytes", writer);
+  if (!bytes.writeInFront(message, sent, length)) {
+    return failed("writing the bytes", bytes);
   }
-  std::printf("sent %u bytes from the buffer the message was built in\n", length);
+  std::printf("sent %u bytes from the storage the message was built in: %s\n", length,
+              sent == storage.data() ? "yes" : "no");
 
-  // The receiver: the bytes as they arrived (here: the same buffer).
+  // The receiver: the bytes as they arrived (here: the same storage).
   KvoMsg received;
-  KvoMsgBytes reader;
-  if (!reader.adopt(buffer.data(), length, received)) {
-    return failed("adopting the bytes", reader);
+  if (!bytes.adopt(sent, length, received)) {
+    return failed("adopting the bytes", bytes);
   }
-  std::printf("read in place: %s\n",
-              received.bufferPointer() == buffer.data() + KVMD_LENGTH ? "yes" : "no");
   KvoDlh header;
-  if (!received.formatIs(KVFMT_DEAD_LETTER_HEADER) || !received.readItem(header)) {
-    return failed("reading the dead-letter header", received);
+  KvoRfhView names;
+  if (!received.formatIs(KVFMT_DEAD_LETTER_HEADER) || !received.readItem(header) ||
+      !received.readItem(names)) {
+    return failed("reading the headers", received);
   }
-  const KvoStr queue = header.destinationQueueName();
-  const KvoStr replyTo = received.replyToQueueName();
-  std::printf("meant for %s, replies to %s\n", textOf(queue), textOf(replyTo));
-  // Only here is the data copied again, into an object of the receiver's own.
-  KvoBin payload;
-  if (!received.readItem(payload)) {
-    return failed("reading the data", received);
-  }
-  std::printf("data: %.*s\n", static_cast<int>(payload.dataLength()),
-              reinterpret_cast<const char*>(payload.dataPointer()));
-  return payload == data ? 0 : 1;
+  print("meant for", header.destinationQueueNameView());
+  print("replies to", received.replyToQueueNameView());
+  print("from", names.sourceName());
+  print("to", names.destinationName());
+  // The data, where it arrived.
+  const std::string_view payload(received.dataPointer(), received.dataLength());
+  print("data", payload);
+  return payload == order ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <kvoi/kvoi.hpp>
@@ -70,6 +72,78 @@ void exerciseMessage(const Input& input) {
   }
 }
 
+// The copy-free path on the same input: the reference header with its texts
+// as views reads what KvoRfh reads, with the same codes, position and texts;
+// every view getter gives its getter's text; and a header written into room
+// in front of the data leaves the bytes that the write without room leaves.
+std::string viewText(std::string_view view) { return std::string(view); }
+
+void exerciseCopyFree(const Input& input) {
+  std::vector<char> copiesStorage;
+  KvoMsg forCopies;
+  KVOI_FUZZ_CHECK(load(input, forCopies, copiesStorage));
+  std::vector<char> viewsStorage;
+  KvoMsg forViews;
+  KVOI_FUZZ_CHECK(load(input, forViews, viewsStorage));
+  KvoRfh copies;
+  KvoRfhView views;
+  const bool copied = forCopies.readItem(copies);
+  const bool viewed = forViews.readItem(views);
+  KVOI_FUZZ_CHECK(copied == viewed);
+  KVOI_FUZZ_CHECK(sameCodes(copies, views));
+  KVOI_FUZZ_CHECK(Position(forCopies) == Position(forViews));
+  KVOI_FUZZ_CHECK(viewText(views.sourceEnvironment()) == text(copies.sourceEnvironment()));
+  KVOI_FUZZ_CHECK(viewText(views.sourceName()) == text(copies.sourceName()));
+  KVOI_FUZZ_CHECK(viewText(views.destinationEnvironment()) == text(copies.destinationEnvironment()));
+  KVOI_FUZZ_CHECK(viewText(views.destinationName()) == text(copies.destinationName()));
+  KVOI_FUZZ_CHECK(viewText(views.referenceTypeView()) == text(copies.referenceType()));
+  KVOI_FUZZ_CHECK(viewText(copies.sourceNameView()) == text(copies.sourceName()));
+
+  KVOI_FUZZ_CHECK(viewText(forCopies.formatView()) == text(forCopies.format()));
+  KVOI_FUZZ_CHECK(viewText(forCopies.applicationIdDataView()) ==
+                  text(forCopies.applicationIdData()));
+  KVOI_FUZZ_CHECK(viewText(forCopies.putApplicationNameView()) ==
+                  text(forCopies.putApplicationName()));
+  KVOI_FUZZ_CHECK(viewText(forCopies.replyToQueueNameView()) == text(forCopies.replyToQueueName()));
+  KVOI_FUZZ_CHECK(viewText(forCopies.userIdView()) == text(forCopies.userId()));
+
+  std::vector<char> headerStorage;
+  KvoMsg forHeader;
+  KVOI_FUZZ_CHECK(load(input, forHeader, headerStorage));
+  KvoDlh deadLetter;
+  if (forHeader.readItem(deadLetter)) {
+    KVOI_FUZZ_CHECK(viewText(deadLetter.destinationQueueNameView()) ==
+                    text(deadLetter.destinationQueueName()));
+    KVOI_FUZZ_CHECK(viewText(deadLetter.putTimeView()) == text(deadLetter.putTime()));
+    KVOI_FUZZ_CHECK(viewText(deadLetter.formatView()) == text(deadLetter.format()));
+  }
+
+  // The message's data, as it stands, with a header written in front: into
+  // an automatic buffer, and into application storage with room.
+  std::vector<char> loadedStorage;
+  KvoMsg loaded;
+  KVOI_FUZZ_CHECK(load(input, loaded, loadedStorage));
+  const std::string data = messageBytes(loaded);
+  KvoMsg plain;
+  KVOI_FUZZ_CHECK(plain.write(static_cast<unsigned>(data.size()), data.data()));
+  KVOI_FUZZ_CHECK(plain.setDataOffset(loaded.dataOffset()));
+  std::memcpy(plain.KVMD(), loaded.KVMD(), sizeof(KVMD));
+  std::vector<char> roomy(sizeof(KVDLH) + data.size() + 1);
+  KvoMsgRoom withRoom;
+  KVOI_FUZZ_CHECK(withRoom.useStorageWithRoom(roomy.data(), static_cast<unsigned>(roomy.size()),
+                                              sizeof(KVDLH)));
+  KVOI_FUZZ_CHECK(withRoom.write(static_cast<unsigned>(data.size()), data.data()));
+  KVOI_FUZZ_CHECK(withRoom.setDataOffset(plain.dataOffset()));
+  std::memcpy(withRoom.KVMD(), plain.KVMD(), sizeof(KVMD));
+  KvoDlh first(deadLetter);
+  KvoDlh second(deadLetter);
+  KVOI_FUZZ_CHECK(plain.writeItem(first) == withRoom.writeItem(second));
+  KVOI_FUZZ_CHECK(messageBytes(plain) == messageBytes(withRoom));
+  KVOI_FUZZ_CHECK(std::memcmp(plain.KVMD(), withRoom.KVMD(), sizeof(KVMD)) == 0);
+  KVOI_FUZZ_CHECK(Position(plain) == Position(withRoom));
+  KVOI_FUZZ_CHECK(withRoom.bufferPointer() == roomy.data());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -83,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   readFromOwnMessage<KvoWih>(input);
   readFromOwnMessage<KvoRfh>(input);
   exerciseMessage(input);
+  exerciseCopyFree(input);
   return 0;
 }

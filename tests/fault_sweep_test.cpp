@@ -804,10 +804,66 @@ void moves(SweepRun& run) {
   EXPECT_TRUE(tihMoved.setTransactionIdentifier("NEW"));
 }
 
+// The copy-free path: headers written into the room in front of the data
+// and the descriptor written in front of them take no storage, nor does the
+// reference header with views; the reference header's view setters copy,
+// and a header too large for the room left moves the data within the
+// storage.
+void copyFreePath(SweepRun& run) {
+  std::vector<char> storage(KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 12 + 10 + 400);
+  KvoMsgRoom message;
+  EXPECT_TRUE(message.useStorageWithRoom(storage.data(), static_cast<unsigned>(storage.size()),
+                                         KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 12));
+  EXPECT_TRUE(message.write(10, "order 4711"));
+  KvoRfhView view;
+  view.setSourceName("out/4711.csv");
+  write(run, "write KvoRfhView into the room", message, view);
+  KvoDlh dlh;
+  EXPECT_TRUE(dlh.setDestinationQueueNameView("ORDERS.IN"));
+  write(run, "write KvoDlh into the room", message, dlh);
+  KvoMsgBytes bytes;
+  const char* start = nullptr;
+  unsigned length = 0;
+  run.step("KvoMsgBytes::writeInFront", KVCC_FAILED, [&] {
+    static_cast<void>(bytes.writeInFront(message, start, length));
+    return &bytes;
+  });
+  KvoRfh copies;
+  run.step("KvoRfh::setSourceNameView", KVCC_FAILED, [&] {
+    static_cast<void>(copies.setSourceNameView("out/4711.csv"));
+    return &copies;
+  });
+  // More than the room left: the header moves the data.
+  KvoRfh large;
+  run.step("KvoRfh::setDestinationNameView", KVCC_FAILED, [&] {
+    static_cast<void>(large.setDestinationNameView(std::string(200, 'd')));
+    return &large;
+  });
+  write(run, "write a header larger than the room", message, large);
+  expectSound(message, "message with room", run);
+
+  const kvoi_test::UncountedAllocations uncounted;
+  if (run.clean()) {
+    EXPECT_EQ(length, KVMD_LENGTH + sizeof(KVDLH) + sizeof(KVRMH) + 12 + 10);
+    EXPECT_EQ(text(copies.sourceName()), "out/4711.csv");
+    EXPECT_TRUE(message.setDataOffset(0));
+    KvoRfh outer;
+    KvoDlh middle;
+    KvoRfhView inner;
+    EXPECT_TRUE(message.readItem(outer));
+    EXPECT_EQ(text(outer.destinationName()), std::string(200, 'd'));
+    EXPECT_TRUE(message.readItem(middle));
+    EXPECT_TRUE(message.readItem(inner));
+    EXPECT_EQ(inner.sourceName(), "out/4711.csv");
+    EXPECT_EQ(message.dataLength(), 10u);
+  }
+}
+
 void scenario(SweepRun& run) {
   strings(run);
   bytesAndTracker(run);
   chainOfHeaders(run);
+  copyFreePath(run);
   dataItems(run);
   messageBytes(run);
   optionsAndChannels(run);

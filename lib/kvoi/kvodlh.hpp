@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "kvohdr.hpp"
 #include "kvostr.hpp"
@@ -119,6 +120,29 @@ public:
   /// new header; read and copied with the record; the setter stores 32 bits.
   long reason() const { return record_.field8; }
   void setReason(const long reason) { record_.field8 = static_cast<std::int32_t>(reason); }
+  ///@}
+
+  ///@{
+  /// Copy-free access to the text fields. A view getter gives the characters
+  /// of the getter of the same name (up to the first NUL, trailing blanks
+  /// removed where that getter removes them) as a view of the field's own
+  /// bytes, valid until the field next changes or the object goes; it takes no
+  /// storage. A view setter writes the bytes that the setter of the same name
+  /// writes from the view's characters as a text (up to a NUL within the
+  /// view), and reports a cut text in the same way, without scanning for a
+  /// terminator.
+  std::string_view formatView() const;
+  bool setFormatView(std::string_view text);
+  std::string_view destinationQueueNameView() const;
+  bool setDestinationQueueNameView(std::string_view text);
+  std::string_view destinationQueueManagerNameView() const;
+  bool setDestinationQueueManagerNameView(std::string_view text);
+  std::string_view putApplicationNameView() const;
+  bool setPutApplicationNameView(std::string_view text);
+  std::string_view putDateView() const;
+  bool setPutDateView(std::string_view text);
+  std::string_view putTimeView() const;
+  bool setPutTimeView(std::string_view text);
   ///@}
 
 private:

@@ -38,13 +38,14 @@ KvoHih::~KvoHih() = default;
 KvoHih& KvoHih::operator=(const KvoHih& other) = default;
 
 bool KvoHih::copyOut(KvoMsg& message) {
-  return writeHeader(*this, message, KVFMT_TRANSACTION_DATABASE_HEADER,
+  return writeHeader(*this, descriptionOf(record_), message, KVFMT_TRANSACTION_DATABASE_HEADER,
                      {{&record_, sizeof record_}});
 }
 
 bool KvoHih::pasteIn(KvoMsg& message) {
   return readHeader(*this, message, KVSID_TRANSACTION_DATABASE_HEADER,
-                    KVFMT_TRANSACTION_DATABASE_HEADER, &record_, sizeof record_, record_.format);
+                    KVFMT_TRANSACTION_DATABASE_HEADER, &record_, sizeof record_,
+                    descriptionOf(record_));
 }
 
 KvoStr KvoHih::format() const { return formatText(record_.format); }
@@ -87,4 +88,40 @@ void KvoHih::setTransactionInstanceId(const unsigned char* id) {
 
 bool KvoHih::setTransactionInstanceId(const KvoBin& id) {
   return setFieldBytes(record_.transactionInstanceId, id, *this);
+}
+
+std::string_view KvoHih::formatView() const { return textView(record_.format, false); }
+
+bool KvoHih::setFormatView(std::string_view text) { return setTextView(record_.format, text, ' '); }
+
+std::string_view KvoHih::logicalTerminalOverrideView() const {
+  return textView(record_.logicalTerminalOverride, true);
+}
+
+bool KvoHih::setLogicalTerminalOverrideView(std::string_view text) {
+  return setTextView(record_.logicalTerminalOverride, text, '\0');
+}
+
+std::string_view KvoHih::messageFormatServicesMapNameView() const {
+  return textView(record_.messageFormatServicesMapName, true);
+}
+
+bool KvoHih::setMessageFormatServicesMapNameView(std::string_view text) {
+  return setTextView(record_.messageFormatServicesMapName, text, '\0');
+}
+
+std::string_view KvoHih::replyToFormatView() const {
+  return textView(record_.replyToFormat, false);
+}
+
+bool KvoHih::setReplyToFormatView(std::string_view text) {
+  return setTextView(record_.replyToFormat, text, ' ');
+}
+
+std::string_view KvoHih::authenticatorView() const {
+  return textView(record_.authenticator, false);
+}
+
+bool KvoHih::setAuthenticatorView(std::string_view text) {
+  return setTextView(record_.authenticator, text, '\0');
 }

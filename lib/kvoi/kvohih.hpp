@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "kvobin.hpp"
 #include "kvohdr.hpp"
@@ -119,6 +120,27 @@ public:
   /// A byte string of 16 bytes is copied, an empty one gives 16 zero bytes;
   /// any other length fails with 6111 and leaves the field as it was.
   KVOI_NODISCARD bool setTransactionInstanceId(const KvoBin& id);
+
+  ///@{
+  /// Copy-free access to the text fields. A view getter gives the characters
+  /// of the getter of the same name (up to the first NUL, trailing blanks
+  /// removed where that getter removes them) as a view of the field's own
+  /// bytes, valid until the field next changes or the object goes; it takes no
+  /// storage. A view setter writes the bytes that the setter of the same name
+  /// writes from the view's characters as a text (up to a NUL within the
+  /// view), and reports a cut text in the same way, without scanning for a
+  /// terminator.
+  std::string_view formatView() const;
+  bool setFormatView(std::string_view text);
+  std::string_view logicalTerminalOverrideView() const;
+  bool setLogicalTerminalOverrideView(std::string_view text);
+  std::string_view messageFormatServicesMapNameView() const;
+  bool setMessageFormatServicesMapNameView(std::string_view text);
+  std::string_view replyToFormatView() const;
+  bool setReplyToFormatView(std::string_view text);
+  std::string_view authenticatorView() const;
+  bool setAuthenticatorView(std::string_view text);
+  ///@}
 
 private:
   KVHIH record_{};

@@ -183,3 +183,67 @@ bool KvoMsg::readItem(KvoItm& item) {
   takeCodes(item);
   return read;
 }
+
+std::string_view KvoMsg::formatView() const { return textView(descriptor_.format, false); }
+
+bool KvoMsg::setFormatView(std::string_view text) {
+  return setTextView(descriptor_.format, text, ' ');
+}
+
+std::string_view KvoMsg::applicationIdDataView() const {
+  return textView(descriptor_.applicationIdData, true);
+}
+
+bool KvoMsg::setApplicationIdDataView(std::string_view text) {
+  return setTextView(descriptor_.applicationIdData, text, '\0');
+}
+
+std::string_view KvoMsg::applicationOriginDataView() const {
+  return textView(descriptor_.applicationOriginData, true);
+}
+
+bool KvoMsg::setApplicationOriginDataView(std::string_view text) {
+  return setTextView(descriptor_.applicationOriginData, text, '\0');
+}
+
+std::string_view KvoMsg::putApplicationNameView() const {
+  return textView(descriptor_.putApplicationName, true);
+}
+
+bool KvoMsg::setPutApplicationNameView(std::string_view text) {
+  return setTextView(descriptor_.putApplicationName, text, '\0');
+}
+
+std::string_view KvoMsg::putDateView() const { return textView(descriptor_.putDate, true); }
+
+bool KvoMsg::setPutDateView(std::string_view text) {
+  return setTextView(descriptor_.putDate, text, '\0');
+}
+
+std::string_view KvoMsg::putTimeView() const { return textView(descriptor_.putTime, true); }
+
+bool KvoMsg::setPutTimeView(std::string_view text) {
+  return setTextView(descriptor_.putTime, text, '\0');
+}
+
+std::string_view KvoMsg::replyToQueueManagerNameView() const {
+  return textView(descriptor_.replyToQueueManagerName, true);
+}
+
+bool KvoMsg::setReplyToQueueManagerNameView(std::string_view text) {
+  return setTextView(descriptor_.replyToQueueManagerName, text, '\0');
+}
+
+std::string_view KvoMsg::replyToQueueNameView() const {
+  return textView(descriptor_.replyToQueueName, true);
+}
+
+bool KvoMsg::setReplyToQueueNameView(std::string_view text) {
+  return setTextView(descriptor_.replyToQueueName, text, '\0');
+}
+
+std::string_view KvoMsg::userIdView() const { return textView(descriptor_.userId, true); }
+
+bool KvoMsg::setUserIdView(std::string_view text) {
+  return setTextView(descriptor_.userId, text, '\0');
+}

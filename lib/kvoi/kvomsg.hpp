@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "kvocac.hpp"
 #include "kvoitm.hpp"
@@ -178,6 +179,35 @@ public:
   /// shows a warning or an earlier failure that the item still holds.
   KVOI_NODISCARD bool writeItem(KvoItm& item);
   KVOI_NODISCARD bool readItem(KvoItm& item);
+  ///@}
+
+  ///@{
+  /// Copy-free access to the text fields. A view getter gives the characters
+  /// of the getter of the same name (up to the first NUL, trailing blanks
+  /// removed where that getter removes them) as a view of the field's own
+  /// bytes, valid until the field next changes or the object goes; it takes no
+  /// storage. A view setter writes the bytes that the setter of the same name
+  /// writes from the view's characters as a text (up to a NUL within the
+  /// view), and reports a cut text in the same way, without scanning for a
+  /// terminator.
+  std::string_view formatView() const;
+  bool setFormatView(std::string_view text);
+  std::string_view applicationIdDataView() const;
+  bool setApplicationIdDataView(std::string_view text);
+  std::string_view applicationOriginDataView() const;
+  bool setApplicationOriginDataView(std::string_view text);
+  std::string_view putApplicationNameView() const;
+  bool setPutApplicationNameView(std::string_view text);
+  std::string_view putDateView() const;
+  bool setPutDateView(std::string_view text);
+  std::string_view putTimeView() const;
+  bool setPutTimeView(std::string_view text);
+  std::string_view replyToQueueManagerNameView() const;
+  bool setReplyToQueueManagerNameView(std::string_view text);
+  std::string_view replyToQueueNameView() const;
+  bool setReplyToQueueNameView(std::string_view text);
+  std::string_view userIdView() const;
+  bool setUserIdView(std::string_view text);
   ///@}
 
 private:

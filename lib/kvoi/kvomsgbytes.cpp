@@ -7,6 +7,7 @@
 
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
+#include "kvomsgroom.hpp"
 
 using namespace kvoi_internal;
 
@@ -150,6 +151,24 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
     std::memmove(buffer + KVMD_LENGTH, message.bufferPointer(), message.messageLength());
   }
   std::memcpy(buffer, message.KVMD(), KVMD_LENGTH);
+  length = total;
+  return true;
+}
+
+bool KvoMsgBytes::writeInFront(KvoMsgRoom& message, const char*& bytes, unsigned& length) {
+  bytes = nullptr;
+  length = 0;
+  unsigned total = 0;
+  if (!checkMessage(message, total)) {
+    return false;
+  }
+  if (message.roomInFront() < KVMD_LENGTH) {
+    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    return false;
+  }
+  char* const start = message.bufferPointer() - KVMD_LENGTH;
+  std::memcpy(start, message.KVMD(), KVMD_LENGTH);
+  bytes = start;
   length = total;
   return true;
 }

@@ -9,6 +9,7 @@
 #include "kvowire.hpp"
 
 class KvoMsg;
+class KvoMsgRoom;
 
 /// A whole message as one run of bytes, as a file or a transport keeps it: the
 /// descriptor record (KVMD, KVMD_LENGTH bytes) exactly as the message holds it, then the
@@ -67,6 +68,17 @@ public:
   /// copy of the data.
   KVOI_NODISCARD bool write(const KvoMsg& message, char* buffer, const unsigned size,
                             unsigned& length);
+
+  /// Writes the descriptor into the room in front of the message's buffer
+  /// (KvoMsgRoom::roomInFront), so that the message's bytes stand whole in
+  /// its storage without a copy of the data: bytes is set to their start and
+  /// length to their number, the same bytes as write(message) gives. The
+  /// message's data, lengths, room and codes do not change (a header written
+  /// afterwards may write over the descriptor); the bytes stay valid until
+  /// the message or its buffer next changes. Fails with 6113 when the room is
+  /// less than KVMD_LENGTH, and as write(message) for a descriptor that is not
+  /// written or a length beyond 32 bits; bytes is then null and length 0.
+  KVOI_NODISCARD bool writeInFront(KvoMsgRoom& message, const char*& bytes, unsigned& length);
 
   ///@{
   /// The bytes of the last successful write(message); null and 0 when there

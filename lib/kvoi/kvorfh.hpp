@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "kvobin.hpp"
 #include "kvohdr.hpp"
@@ -159,6 +160,46 @@ public:
   void setDestinationName(const char* text) { setText(destinationName_, text); }
   ///@}
 
+  ///@{
+  /// Copy-free access to the text fields. A view getter gives the characters
+  /// of the getter of the same name (up to the first NUL, trailing blanks
+  /// removed where that getter removes them) as a view of the field's own
+  /// bytes, valid until the field next changes or the object goes; it takes no
+  /// storage. A view setter writes the bytes that the setter of the same name
+  /// writes from the view's characters as a text (up to a NUL within the
+  /// view), and reports a cut text in the same way, without scanning for a
+  /// terminator.
+  std::string_view formatView() const;
+  bool setFormatView(std::string_view text);
+  std::string_view referenceTypeView() const;
+  bool setReferenceTypeView(std::string_view text);
+  ///@}
+
+  ///@{
+  /// The four texts as views of the header's own storage, valid until the
+  /// text next changes or the header goes; they take no storage. The view
+  /// setters keep a copy of the view's characters (up to a NUL within the
+  /// view), as the text setters do for a text: empty for an empty view, the
+  /// old text and 2071 with KVCC_FAILED when storage is refused. KvoRfhView
+  /// carries the texts without copies of its own.
+  std::string_view sourceEnvironmentView() const { return sourceEnvironment_.view(); }
+  std::string_view sourceNameView() const { return sourceName_.view(); }
+  std::string_view destinationEnvironmentView() const { return destinationEnvironment_.view(); }
+  std::string_view destinationNameView() const { return destinationName_.view(); }
+  KVOI_NODISCARD bool setSourceEnvironmentView(std::string_view text) {
+    return setText(sourceEnvironment_, text);
+  }
+  KVOI_NODISCARD bool setSourceNameView(std::string_view text) {
+    return setText(sourceName_, text);
+  }
+  KVOI_NODISCARD bool setDestinationEnvironmentView(std::string_view text) {
+    return setText(destinationEnvironment_, text);
+  }
+  KVOI_NODISCARD bool setDestinationNameView(std::string_view text) {
+    return setText(destinationName_, text);
+  }
+  ///@}
+
 private:
   /// A text with its length and offset fields in the fixed part.
   struct TextSlot {
@@ -170,6 +211,7 @@ private:
   static const TextSlot kTextSlots[4];
 
   void setText(KvoStr& target, const char* text);
+  KVOI_NODISCARD bool setText(KvoStr& target, std::string_view text);
 
   KvoStr destinationEnvironment_;
   KvoStr destinationName_;

@@ -382,6 +382,35 @@ bool KvoStr::copy(char* destination, const unsigned width, const char* source, c
   return copied;
 }
 
+std::string_view KvoStr::view() const {
+  return text_ == nullptr ? std::string_view() : std::string_view(text_, std::strlen(text_));
+}
+
+bool KvoStr::copy(char* destination, const unsigned width, std::string_view source,
+                  const char pad) {
+  if (destination == nullptr && width > 0) {
+    // As in the text variant: a thread without its pair loses nothing.
+    static_cast<void>(setThreadCodes(KVCC_FAILED, KVRC_NULL_POINTER));
+    return false;
+  }
+  // The text ends at a NUL within the view, as a terminated text would; only
+  // the bytes that can reach the field are looked at.
+  const std::size_t looked = source.size() < width ? source.size() : width;
+  const std::size_t end = looked == 0 ? 0 : nulOffset(source.data(), looked);
+  const bool nul = end < looked;
+  const unsigned copied = static_cast<unsigned>(end);
+  if (copied > 0) {
+    std::memmove(destination, source.data(), copied);
+  }
+  if (width > copied) {
+    std::memset(destination + copied, pad, width - copied);
+  }
+  if (!nul && source.size() > width && source[width] != '\0') {
+    static_cast<void>(setThreadCodes(KVCC_WARNING, KVRC_DATA_TRUNCATED));
+  }
+  return true;
+}
+
 bool KvoStr::copyOut(char* buffer, const unsigned width, const char pad) {
   KvoSem& lock = libraryLock();
   if (!lock.lock()) {

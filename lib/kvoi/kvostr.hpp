@@ -5,6 +5,7 @@
 /// KvoStr, the character string, with its comparisons and conversions.
 
 #include <cstdint>
+#include <string_view>
 
 #include "kvoitm.hpp"
 
@@ -184,6 +185,21 @@ public:
   KVOI_NODISCARD static bool copy(char* destination, const unsigned width, const char* source,
                                   KvoErr& error, const char pad);
   KVOI_NODISCARD static bool copy(char* destination, const unsigned width, const char* source,
+                                  const char pad);
+  ///@}
+
+  ///@{
+  /// Access without storage of its own, for the copy-free path.
+  ///
+  /// The text as a view of this string's storage: its characters up to the
+  /// terminator, an empty view without storage. Valid until the string
+  /// next changes.
+  std::string_view view() const;
+  /// The fixed-width writer of a view: the same bytes, codes and result as
+  /// copy(destination, width, source, pad) with the view's characters as a
+  /// terminated text (up to its first NUL, if it holds one), without a scan
+  /// for a terminator. Reports into the library-wide pair.
+  KVOI_NODISCARD static bool copy(char* destination, const unsigned width, std::string_view source,
                                   const char pad);
   ///@}
 

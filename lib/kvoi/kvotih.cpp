@@ -138,8 +138,8 @@ bool KvoTih::copyOut(KvoMsg& message) {
   // record goes out in one piece, which is cheaper than three.
   const std::int32_t kept = record_->structureLength;
   record_->structureLength = static_cast<std::int32_t>(length);
-  const bool written =
-      writeHeader(*this, message, KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
+  const bool written = writeHeader(*this, descriptionOf(*record_), message,
+                                   KVFMT_TRANSACTION_SERVER_HEADER, {{record_, length}});
   record_->structureLength = kept;
   return written;
 }
@@ -176,7 +176,7 @@ bool KvoTih::pasteIn(KvoMsg& message) {
     return false;
   }
   std::memcpy(record_, identity, kIdentityLength);
-  handOnDescription(*this, record_->format, message);
+  handOnDescription(descriptionOf(*record_), message);
   return true;
 }
 
@@ -246,4 +246,80 @@ void KvoTih::setFacilityToken(const unsigned char* token) {
 
 bool KvoTih::setFacilityToken(const KvoBin& token) {
   return requireRecord() && setFieldBytes(record_->facilityToken, token, *this);
+}
+
+std::string_view KvoTih::formatView() const {
+  return hasRecord() ? textView(record_->format, false) : std::string_view();
+}
+
+bool KvoTih::setFormatView(std::string_view text) {
+  return requireRecord() && setTextView(record_->format, text, ' ');
+}
+
+std::string_view KvoTih::authenticatorView() const {
+  return hasRecord() ? textView(record_->authenticator, false) : std::string_view();
+}
+
+bool KvoTih::setAuthenticatorView(std::string_view text) {
+  return requireRecord() && setTextView(record_->authenticator, text, ' ');
+}
+
+std::string_view KvoTih::replyToFormatView() const {
+  return hasRecord() ? textView(record_->replyToFormat, false) : std::string_view();
+}
+
+bool KvoTih::setReplyToFormatView(std::string_view text) {
+  return requireRecord() && setTextView(record_->replyToFormat, text, ' ');
+}
+
+std::string_view KvoTih::transactionIdentifierView() const {
+  return hasRecord() ? textView(record_->transactionIdentifier, false) : std::string_view();
+}
+
+bool KvoTih::setTransactionIdentifierView(std::string_view text) {
+  return requireRecord() && setTextView(record_->transactionIdentifier, text, ' ');
+}
+
+std::string_view KvoTih::facilityLikeView() const {
+  return hasRecord() ? textView(record_->facilityLike, false) : std::string_view();
+}
+
+bool KvoTih::setFacilityLikeView(std::string_view text) {
+  return requireRecord() && setTextView(record_->facilityLike, text, ' ');
+}
+
+std::string_view KvoTih::attentionIdentifierView() const {
+  return hasRecord() ? textView(record_->attentionIdentifier, false) : std::string_view();
+}
+
+bool KvoTih::setAttentionIdentifierView(std::string_view text) {
+  return requireRecord() && setTextView(record_->attentionIdentifier, text, ' ');
+}
+
+std::string_view KvoTih::startCodeView() const {
+  return hasRecord() ? textView(record_->startCode, false) : std::string_view();
+}
+
+bool KvoTih::setStartCodeView(std::string_view text) {
+  return requireRecord() && setTextView(record_->startCode, text, ' ');
+}
+
+std::string_view KvoTih::bridgeCancelCodeView() const {
+  return hasRecord() ? textView(record_->bridgeCancelCode, false) : std::string_view();
+}
+
+bool KvoTih::setBridgeCancelCodeView(std::string_view text) {
+  return requireRecord() && setTextView(record_->bridgeCancelCode, text, ' ');
+}
+
+std::string_view KvoTih::functionView() const {
+  return hasRecord() ? textView(record_->function, false) : std::string_view();
+}
+
+std::string_view KvoTih::bridgeAbendCodeView() const {
+  return hasRecord() ? textView(record_->bridgeAbendCode, false) : std::string_view();
+}
+
+std::string_view KvoTih::nextTransactionIdentifierView() const {
+  return hasRecord() ? textView(record_->nextTransactionIdentifier, false) : std::string_view();
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "kvobin.hpp"
 #include "kvohdr.hpp"
@@ -230,6 +231,37 @@ public:
   /// A byte string of 8 bytes is copied, an empty one gives 8 zero bytes; any
   /// other length fails with 6111 and leaves the token as it was.
   KVOI_NODISCARD bool setFacilityToken(const KvoBin& token);
+
+  ///@{
+  /// Copy-free access to the text fields. A view getter gives the characters
+  /// of the getter of the same name (up to the first NUL, trailing blanks
+  /// removed where that getter removes them) as a view of the field's own
+  /// bytes, valid until the field next changes or the object goes; it takes no
+  /// storage. A view setter writes the bytes that the setter of the same name
+  /// writes from the view's characters as a text (up to a NUL within the
+  /// view), and reports a cut text in the same way, without scanning for a
+  /// terminator. Without a record the views are empty and the setters fail
+  /// with 2071.
+  std::string_view formatView() const;
+  KVOI_NODISCARD bool setFormatView(std::string_view text);
+  std::string_view authenticatorView() const;
+  KVOI_NODISCARD bool setAuthenticatorView(std::string_view text);
+  std::string_view replyToFormatView() const;
+  KVOI_NODISCARD bool setReplyToFormatView(std::string_view text);
+  std::string_view transactionIdentifierView() const;
+  KVOI_NODISCARD bool setTransactionIdentifierView(std::string_view text);
+  std::string_view facilityLikeView() const;
+  KVOI_NODISCARD bool setFacilityLikeView(std::string_view text);
+  std::string_view attentionIdentifierView() const;
+  KVOI_NODISCARD bool setAttentionIdentifierView(std::string_view text);
+  std::string_view startCodeView() const;
+  KVOI_NODISCARD bool setStartCodeView(std::string_view text);
+  std::string_view bridgeCancelCodeView() const;
+  KVOI_NODISCARD bool setBridgeCancelCodeView(std::string_view text);
+  std::string_view functionView() const;
+  std::string_view bridgeAbendCodeView() const;
+  std::string_view nextTransactionIdentifierView() const;
+  ///@}
 
 private:
   long get(std::int32_t KVTIH::*field) const { return hasRecord() ? record_->*field : 0; }

@@ -29,12 +29,13 @@ KvoWih::~KvoWih() = default;
 KvoWih& KvoWih::operator=(const KvoWih& other) = default;
 
 bool KvoWih::copyOut(KvoMsg& message) {
-  return writeHeader(*this, message, KVFMT_WORK_INFORMATION_HEADER, {{&record_, sizeof record_}});
+  return writeHeader(*this, descriptionOf(record_), message, KVFMT_WORK_INFORMATION_HEADER,
+                     {{&record_, sizeof record_}});
 }
 
 bool KvoWih::pasteIn(KvoMsg& message) {
   return readHeader(*this, message, KVSID_WORK_INFORMATION_HEADER, KVFMT_WORK_INFORMATION_HEADER,
-                    &record_, sizeof record_, record_.format);
+                    &record_, sizeof record_, descriptionOf(record_));
 }
 
 KvoStr KvoWih::format() const { return formatText(record_.format); }
@@ -61,4 +62,20 @@ void KvoWih::setMessageToken(const unsigned char* token) {
 
 bool KvoWih::setMessageToken(const KvoBin& token) {
   return setFieldBytes(record_.messageToken, token, *this);
+}
+
+std::string_view KvoWih::formatView() const { return textView(record_.format, false); }
+
+bool KvoWih::setFormatView(std::string_view text) { return setTextView(record_.format, text, ' '); }
+
+std::string_view KvoWih::serviceNameView() const { return textView(record_.serviceName, false); }
+
+bool KvoWih::setServiceNameView(std::string_view text) {
+  return setTextView(record_.serviceName, text, ' ');
+}
+
+std::string_view KvoWih::serviceStepView() const { return textView(record_.serviceStep, false); }
+
+bool KvoWih::setServiceStepView(std::string_view text) {
+  return setTextView(record_.serviceStep, text, ' ');
 }

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "../kvobin.hpp"
 #include "../kvoerr.hpp"
 #include "../kvostr.hpp"
+#include "bytes.hpp"
 
 namespace kvoi_internal {
 
@@ -100,6 +102,44 @@ inline KvoStr formatText(const char (&field)[8]) { return fieldText(field, false
 
 inline bool setFormatText(char (&field)[8], const char* text) {
   return setFieldText(field, text, ' ');
+}
+
+// The copy-free forms of the text getters and setters: a field's text as a
+// view of the field's own bytes, with the same characters as the getter's
+// string, and a field set from a view with the same bytes as the setter
+// writes from the equivalent text.
+inline std::string_view fieldView(const char* field, unsigned width, bool trimBlanks) {
+  std::size_t length = nulOffset(field, width);
+  if (trimBlanks) {
+    while (length > 0 && field[length - 1] == ' ') {
+      --length;
+    }
+  }
+  return std::string_view(field, length);
+}
+
+template <std::size_t Width> std::string_view trimmedView(const char (&field)[Width]) {
+  return fieldView(field, Width, true);
+}
+
+inline std::string_view formatView(const char (&field)[8]) { return fieldView(field, 8, false); }
+
+template <std::size_t Width> bool setNulPaddedView(char (&field)[Width], std::string_view text) {
+  return KvoStr::copy(field, Width, text, '\0');
+}
+
+inline bool setFormatView(char (&field)[8], std::string_view text) {
+  return KvoStr::copy(field, 8, text, ' ');
+}
+
+template <std::size_t Width>
+std::string_view textView(const char (&field)[Width], bool trimBlanks) {
+  return fieldView(field, Width, trimBlanks);
+}
+
+template <std::size_t Width>
+bool setTextView(char (&field)[Width], std::string_view text, char pad) {
+  return KvoStr::copy(field, Width, text, pad);
 }
 
 // A byte field from raw bytes: width bytes copied, zero bytes for null. The

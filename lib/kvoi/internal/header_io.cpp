@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <typeinfo>
 
 #include "../kvocac.hpp"
 #include "../kvohdr.hpp"
 #include "../kvomsg.hpp"
+#include "../kvomsgroom.hpp"
 #include "../kvowire.hpp"
 #include "bytes.hpp"
 
@@ -21,11 +26,14 @@ struct FormatName {
   char text[KVFMT_LENGTH + 1];
 };
 
-// Gives the message the format of a format field or name: its characters up
-// to the first NUL or the eighth, padded with blanks, as setFormat makes it
-// from the field's text, without a text to be built and scanned again.
-void setMessageFormat(KvoMsg& message, const char* field) {
-  char* format = message.KVMD()->format;
+// Gives a format field the format of another field or name: its characters
+// up to the first NUL or the eighth, padded with blanks, as setFormat makes
+// it from the field's text, without a text to be built and scanned again.
+void copyFormat(char* format, const char* field) {
+  if (kvoi_internal::nulOffset(field, KVFMT_LENGTH) == KVFMT_LENGTH) {
+    std::memcpy(format, field, KVFMT_LENGTH);
+    return;
+  }
   unsigned at = 0;
   for (; at < KVFMT_LENGTH && field[at] != '\0'; ++at) {
     format[at] = field[at];
@@ -34,6 +42,10 @@ void setMessageFormat(KvoMsg& message, const char* field) {
     format[at] = ' ';
   }
 }
+
+void setMessageFormat(KvoMsg& message, const char* field) {
+  copyFormat(message.KVMD()->format, field);
+}
 } // namespace
 
 namespace kvoi_internal {
@@ -41,17 +53,136 @@ namespace kvoi_internal {
 // Reaches the one buffer operation that only the header marshalling uses.
 class BufferAccess {
 public:
-  static bool makeRoomInFront(KvoCac& buffer, unsigned length) {
-    return buffer.makeRoomInFront(length);
+  // Room for length bytes in front of the message data: taken from the
+  // room in front of a KvoMsgRoom's buffer when it has as much, the data
+  // staying where it is; else made by moving the data (KvoCac).
+  static bool makeRoomInFront(KvoMsg& message, unsigned length) {
+    KvoMsgRoom* const roomy = withRoom(message);
+    if (roomy != nullptr && length > 0 && length <= roomy->roomInFront()) {
+      KvoCac& buffer = message;
+      buffer.buffer_ -= length;
+      buffer.bufferLength_ += length;
+      buffer.messageLength_ += length;
+      buffer.dataOffset_ = 0;
+      roomy->roomEnd_ -= length;
+      roomy->roomLength_ -= length;
+      return true;
+    }
+    return message.makeRoomInFront(length);
+  }
+
+  // The start of the storage in which the message's buffer lies: its room
+  // in front included.
+  static const char* storageStart(const KvoMsg& message) {
+    const KvoMsgRoom* const roomy = withRoom(message);
+    return message.bufferPointer() - (roomy != nullptr ? roomy->roomInFront() : 0);
+  }
+
+private:
+  // The message as a KvoMsgRoom, or null: its exact type, told by the one
+  // type information object of the class (a class derived from it would be
+  // a message of its own making). Should a program hold a type information
+  // object of its own for it, the message only writes its headers as any
+  // message does.
+  static bool hasRoom(const KvoMsg& message) { return &typeid(message) == &typeid(KvoMsgRoom); }
+  static KvoMsgRoom* withRoom(KvoMsg& message) {
+    return hasRoom(message) ? static_cast<KvoMsgRoom*>(&message) : nullptr;
+  }
+  static const KvoMsgRoom* withRoom(const KvoMsg& message) {
+    return hasRoom(message) ? static_cast<const KvoMsgRoom*>(&message) : nullptr;
   }
 };
 
 bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
                  std::initializer_list<HeaderPiece> pieces) {
+  return writeHeader(header, HeaderDescription{nullptr, nullptr, nullptr}, message, format, pieces);
+}
+
+namespace {
+
+// The message's storage (its room in front included), which the data's move,
+// or the header written into the room, may overwrite or free before a
+// piece is written.
+struct Storage {
+  explicit Storage(const KvoMsg& message)
+      : start(message.bufferPointer() == nullptr ? nullptr
+                                                 : BufferAccess::storageStart(message)),
+        end(message.bufferPointer() + message.bufferLength()) {}
+
+  // Whether the piece's bytes lie in it, in part or whole.
+  bool holds(const HeaderPiece& piece) const {
+    if (piece.length == 0 || piece.bytes == nullptr || start == nullptr) {
+      return false;
+    }
+    const char* const bytes = static_cast<const char*>(piece.bytes);
+    return std::less<const char*>()(bytes, end) &&
+           std::less<const char*>()(start, bytes + piece.length);
+  }
+
+  const char* start;
+  const char* end;
+};
+
+} // namespace
+
+namespace {
+
+// Hands the message's description to the header and describes the message
+// as beginning with the header.
+void takeDescription(KvoHdr& header, const HeaderDescription& description, KvoMsg& message,
+                     const char* format) {
+  if (description.format != nullptr) {
+    store32(description.encoding, static_cast<std::int32_t>(message.encoding()));
+    store32(description.characterSet, static_cast<std::int32_t>(message.characterSet()));
+    copyFormat(description.format, message.KVMD()->format);
+  } else {
+    header.setEncoding(message.encoding());
+    header.setCharacterSet(message.characterSet());
+    // Every header's copyOut has its record before it gets here, so its
+    // setter cannot fail.
+    static_cast<void>(header.setFormat(FormatName(message.KVMD()->format).text));
+  }
+  message.setEncoding(KVENC_NATIVE);
+  message.setCharacterSet(0);
+  // The header's own format name: 8 characters, no NUL.
+  std::memcpy(message.KVMD()->format, format, KVFMT_LENGTH);
+}
+
+} // namespace
+
+bool writeHeader(KvoHdr& header, const HeaderDescription& description, KvoMsg& message,
+                 const char* format, std::initializer_list<HeaderPiece> pieces) {
+  // A record of one piece, the header's own (every header but the reference
+  // header): room, description, one copy, without the general case's
+  // bookkeeping of pieces.
+  if (pieces.size() == 1) {
+    const HeaderPiece& record = *pieces.begin();
+    const std::uint64_t total = std::uint64_t(record.length) + message.messageLength();
+    if (record.bytes != nullptr && record.length > 0 && total <= kMaxLength &&
+        !Storage(message).holds(record)) {
+      if (!BufferAccess::makeRoomInFront(message, record.length)) {
+        header.takeCodes(message);
+        return false;
+      }
+      takeDescription(header, description, message, format);
+      std::memcpy(message.bufferPointer(), record.bytes, record.length);
+      return message.setDataOffset(message.messageLength());
+    }
+  }
   std::uint64_t headerLength = 0;
+  // Which pieces lie in the message's storage, one bit each (a header has
+  // a handful of pieces).
+  std::uint32_t inMessage = 0;
+  unsigned index = 0;
+  const Storage storage(message);
   for (const HeaderPiece& piece : pieces) {
     headerLength += piece.length;
+    if (index < 32 && storage.holds(piece)) {
+      inMessage |= std::uint32_t(1) << index;
+    }
+    ++index;
   }
+  const bool aside = inMessage != 0;
 
   // Room for the header and everything behind it, before anything changes: a
   // write that failed halfway would leave the header record without the data
@@ -62,34 +193,64 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
                     message.automaticBuffer() ? KVRC_OUT_OF_STORAGE : KVRC_BUFFER_TOO_SMALL);
     return false;
   }
-  // The data moves once, whatever the data pointer: in place behind the room
-  // for the header, or straight behind it into the grown buffer. No copy of
-  // it is set aside, so a prepend needs no storage beyond the buffer itself.
+  // Bytes in the message's own storage (texts viewed in the message that the
+  // header now goes into) are copied aside first; nothing else is.
+  std::unique_ptr<char[]> copies;
+  if (aside) {
+    copies.reset(new (std::nothrow) char[static_cast<std::size_t>(headerLength)]);
+    if (copies == nullptr) {
+      header.setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+      return false;
+    }
+  }
+  // The data moves once, whatever the data pointer, or not at all: into the
+  // room in front of the buffer, in place behind the room for the header, or
+  // straight behind it into the grown buffer. No copy of it is set aside, so
+  // a prepend needs no storage beyond the buffer itself.
+  std::size_t copied = 0;
+  index = 0;
+  for (const HeaderPiece& piece : pieces) {
+    if ((inMessage >> index & 1) != 0) {
+      std::memcpy(copies.get() + copied, piece.bytes, piece.length);
+    }
+    copied += piece.length;
+    ++index;
+  }
   if (!BufferAccess::makeRoomInFront(message, static_cast<unsigned>(headerLength))) {
     header.takeCodes(message);
     return false;
   }
 
-  header.setEncoding(message.encoding());
-  header.setCharacterSet(message.characterSet());
-  // Every header's copyOut has its record before it gets here, so its setter
-  // cannot fail.
-  static_cast<void>(header.setFormat(FormatName(message.KVMD()->format).text));
-  message.setEncoding(KVENC_NATIVE);
-  message.setCharacterSet(0);
-  setMessageFormat(message, format);
+  takeDescription(header, description, message, format);
 
-  bool written = true;
+  // The room is made: the pieces go straight into it, behind each other.
+  // They are read only now, so that the record carries the description just
+  // handed over.
+  char* const room = message.bufferPointer();
+  unsigned offset = 0;
+  index = 0;
   for (const HeaderPiece& piece : pieces) {
-    written = written && message.write(piece.length, static_cast<const char*>(piece.bytes));
-  }
-  if (!written) {
-    // Only a piece with a length and no bytes fails here. The data behind the
-    // room is no longer whole, so the message ends behind the pieces written.
-    // Shorter than the message: cannot fail.
-    static_cast<void>(message.setMessageLength(message.dataOffset()));
-    header.takeCodes(message);
-    return false;
+    const bool wasInMessage = (inMessage >> index & 1) != 0;
+    ++index;
+    if (piece.length == 0) {
+      continue;
+    }
+    if (piece.bytes == nullptr) {
+      // The write of a piece with a length and no bytes fails (6108). The
+      // data behind the room is no longer whole, so the message ends behind
+      // the pieces written.
+      // Within the message, and shortening it: neither can fail; the
+      // write fails, as it must, with the codes that it leaves.
+      static_cast<void>(message.setDataOffset(offset));
+      static_cast<void>(message.write(piece.length, nullptr));
+      static_cast<void>(message.setMessageLength(offset));
+      header.takeCodes(message);
+      return false;
+    }
+    const char* const bytes =
+        wasInMessage ? copies.get() + offset : static_cast<const char*>(piece.bytes);
+    std::memcpy(room + offset, bytes, piece.length);
+    offset += piece.length;
   }
   // Within the message: cannot fail.
   static_cast<void>(message.setDataOffset(message.messageLength()));
@@ -98,7 +259,11 @@ bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
 
 bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
                  const char* format) {
-  if (!KvoItm::structureIdIs(structureId, message)) {
+  // The library's own identifiers and names, of their full length: compared
+  // as the 4 and 8 bytes that structureIdIs and formatIs compare, without a
+  // call for each.
+  if (message.dataLength() < KVSID_LENGTH ||
+      std::memcmp(message.dataPointer(), structureId, KVSID_LENGTH) != 0) {
     codes.setCodes(KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH);
     return false;
   }
@@ -107,7 +272,7 @@ bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
     codes.setCodes(KVCC_FAILED, KVRC_ENCODING_NOT_NATIVE);
     return false;
   }
-  if (!message.formatIs(format)) {
+  if (std::memcmp(message.KVMD()->format, format, KVFMT_LENGTH) != 0) {
     codes.setCodes(KVCC_FAILED, KVRC_FORMAT_MISMATCH);
     return false;
   }
@@ -115,6 +280,12 @@ bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
 }
 
 bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into, unsigned length) {
+  // A header's own record, never in the message: copied at once when the
+  // data holds it, and through read for the failure's codes when not.
+  if (length <= message.dataLength() && length > 0) {
+    std::memcpy(into, message.dataPointer(), length);
+    return message.setDataOffset(message.dataOffset() + length);
+  }
   char* destination = static_cast<char*>(into);
   if (!message.read(length, destination)) {
     codes.takeCodes(message);
@@ -129,6 +300,12 @@ void handOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& me
   setMessageFormat(message, formatField);
 }
 
+void handOnDescription(const HeaderDescription& description, KvoMsg& message) {
+  message.setEncoding(load32(description.encoding));
+  message.setCharacterSet(load32(description.characterSet));
+  setMessageFormat(message, description.format);
+}
+
 bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
                 void* record, unsigned length, const char* formatField) {
   if (!checkHeader(header, message, structureId, format) ||
@@ -136,6 +313,16 @@ bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const 
     return false;
   }
   handOnDescription(header, formatField, message);
+  return true;
+}
+
+bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId, const char* format,
+                void* record, unsigned length, const HeaderDescription& description) {
+  if (!checkHeader(header, message, structureId, format) ||
+      !readHeaderBytes(header, message, record, length)) {
+    return false;
+  }
+  handOnDescription(description, message);
   return true;
 }
 

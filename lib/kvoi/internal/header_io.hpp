@@ -70,10 +70,31 @@ struct HeaderPiece {
 KVOI_NODISCARD bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
                                  std::initializer_list<HeaderPiece> pieces);
 
+// The description fields of a header's own record: the encoding, character
+// set and format of the data behind it.
+struct HeaderDescription {
+  std::int32_t* encoding;
+  std::int32_t* characterSet;
+  char* format;
+};
+
+template <typename Record> HeaderDescription descriptionOf(Record& record) {
+  return {&record.encoding, &record.characterSet, record.format};
+}
+
+// The same for a header whose description lies in its record's fields: the
+// message's description goes straight into them, with the bytes that the
+// header's setters would give them, without the virtual calls and the text
+// built for the format.
+KVOI_NODISCARD bool writeHeader(KvoHdr& header, const HeaderDescription& description,
+                                 KvoMsg& message, const char* format,
+                                 std::initializer_list<HeaderPiece> pieces);
+
 // The checks that come before a header's bytes are read, in this order: the
 // 4-character structureId at the data pointer (6107, also for fewer than 4
 // bytes of data), the message's encoding 546 (6106), the message's 8-character
-// format equal to format (6119). A failed check sets the reason, then
+// format equal to format (6119). structureId and format are the library's
+// own, of 4 and 8 characters. A failed check sets the reason, then
 // KVCC_FAILED on codes and returns false; the message, its codes and its data
 // pointer are never changed.
 KVOI_NODISCARD bool checkHeader(KvoErr& codes, const KvoMsg& message, const char* structureId,
@@ -91,6 +112,8 @@ KVOI_NODISCARD bool readHeaderBytes(KvoErr& codes, KvoMsg& message, void* into,
 // formatField (the header's own format field, which needs no terminator).
 // Takes no storage, so it cannot fail.
 void handOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& message);
+// The same from the header's own record fields.
+void handOnDescription(const HeaderDescription& description, KvoMsg& message);
 
 // The whole read of a header of one fixed length: checkHeader, then
 // readHeaderBytes of length bytes into record, then handOnDescription
@@ -99,6 +122,10 @@ void handOnDescription(const KvoHdr& header, const char* formatField, KvoMsg& me
 KVOI_NODISCARD bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId,
                                 const char* format, void* record, unsigned length,
                                 const char* formatField);
+// The same, the description handed on from the record's fields.
+KVOI_NODISCARD bool readHeader(KvoHdr& header, KvoMsg& message, const char* structureId,
+                                const char* format, void* record, unsigned length,
+                                const HeaderDescription& description);
 
 } // namespace kvoi_internal
 
