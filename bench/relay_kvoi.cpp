@@ -8,8 +8,8 @@
 // place (KvoRfhView), and reads every field as a view; the data is looked at where it arrived. No
 // storage is taken.
 //
-// Plain: no storage of the application's and the specified classes'
-// behaviour: the sender's message has an automatic buffer (kept from one
+// Plain: the library's classes with no storage of the application's: the
+// sender's message has an automatic buffer (kept from one
 // round trip to the next, so that it has grown to the message), each header
 // moves the data within it, the reference header is KvoRfh, which keeps
 // copies of its texts, and the message's bytes are copied out into a
@@ -19,13 +19,13 @@
 // The floor copies the message's bytes out and in again, into storage made
 // before: the copies that a transport of the bytes makes at least.
 //
-// Built with KVOI_BENCH_SPECIFIED_ONLY=1, only the floor and the specified
-// path are registered, and only the library's specified classes are used,
+// Built with KVOI_BENCH_OWNING_ONLY=1, only the floor and the owning
+// path are registered, and only the library's classes are used,
 // so that the relay can be measured against a library from before the
 // copy-free additions (docs/PERFORMANCE.md).
 
-#ifndef KVOI_BENCH_SPECIFIED_ONLY
-#define KVOI_BENCH_SPECIFIED_ONLY 0
+#ifndef KVOI_BENCH_OWNING_ONLY
+#define KVOI_BENCH_OWNING_ONLY 0
 #endif
 
 #include <kvoi/kvobin.hpp>
@@ -35,7 +35,7 @@
 #include <kvoi/kvorfh.hpp>
 #include <kvoi/kvostr.hpp>
 #include <kvoi/kvowire.hpp>
-#if !KVOI_BENCH_SPECIFIED_ONLY
+#if !KVOI_BENCH_OWNING_ONLY
 #include <kvoi/kvomsgroom.hpp>
 #include <kvoi/kvorfhview.hpp>
 #endif
@@ -62,7 +62,7 @@ unsigned headersLength(const RelayMessage& relay) {
                                relay.destinationName.size());
 }
 
-#if !KVOI_BENCH_SPECIFIED_ONLY
+#if !KVOI_BENCH_OWNING_ONLY
 bool setRouting(const RelayMessage& relay, KvoDlh& deadLetter) {
   deadLetter.setReason(relay.reason);
   return deadLetter.setDestinationQueueNameView(relay.destinationQueue) &&
@@ -208,21 +208,21 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
 
 #endif
 
-// The specified path alone, as the library offered it before the copy-free
+// The owning path alone, as the library offered it before the copy-free
 // additions: the sender's storage (made once) has room in front for the
 // descriptor and the headers, the data is written at its start and every
 // header moves it on; the reference header keeps copies of its texts; the
 // receiver adopts the bytes and reads every field through the getters, each
 // a new string of its own; the data is looked at in place.
-struct Specified {
+struct Owning {
   std::string destinationQueue, destinationQueueManager, putDate, putTime, sourceName,
       destinationName;
   KvoStr texts[6];
 };
 
 // The sender's storage and the data, made once.
-struct SpecifiedSide {
-  explicit SpecifiedSide(const RelayMessage& relay)
+struct OwningSide {
+  explicit OwningSide(const RelayMessage& relay)
       : storage(KVMD_LENGTH + headersLength(relay) + relay.data.size()),
         data(relay.data.data(), static_cast<unsigned>(relay.data.size())) {}
   std::vector<char> storage;
@@ -230,8 +230,8 @@ struct SpecifiedSide {
 };
 
 template <class Steps>
-bool specifiedRoundTrip(const RelayMessage& relay, SpecifiedSide& side, Specified& copies,
-                        RelayReceived& received, Steps& steps) {
+bool owningRoundTrip(const RelayMessage& relay, OwningSide& side, Owning& copies,
+                     RelayReceived& received, Steps& steps) {
   KvoMsg message;
   if (!message.useEmptyBuffer(side.storage.data() + KVMD_LENGTH,
                               static_cast<unsigned>(side.storage.size() - KVMD_LENGTH)) ||
@@ -247,7 +247,7 @@ bool specifiedRoundTrip(const RelayMessage& relay, SpecifiedSide& side, Specifie
   }
   steps.mark("out: reference header");
   KvoDlh deadLetter;
-#if KVOI_BENCH_SPECIFIED_ONLY
+#if KVOI_BENCH_OWNING_ONLY
   // Libraries from before the reason's accessor carry it in the descriptor.
   message.setFeedback(relay.reason);
 #else
@@ -293,7 +293,7 @@ bool specifiedRoundTrip(const RelayMessage& relay, SpecifiedSide& side, Specifie
     *views[i] =
         text == nullptr ? std::string_view() : std::string_view(text, copies.texts[i].length());
   }
-#if KVOI_BENCH_SPECIFIED_ONLY
+#if KVOI_BENCH_OWNING_ONLY
   received.reason = static_cast<std::int32_t>(in.feedback());
 #else
   received.reason = static_cast<std::int32_t>(deadLetterIn.reason());
@@ -304,24 +304,24 @@ bool specifiedRoundTrip(const RelayMessage& relay, SpecifiedSide& side, Specifie
   return true;
 }
 
-void specified(benchmark::State& state) {
+void owning(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
-  SpecifiedSide side(relay);
+  OwningSide side(relay);
   // The application's fields as terminated texts, which the setters take.
-  Specified copies{std::string(relay.destinationQueue),
+  Owning copies{std::string(relay.destinationQueue),
                    std::string(relay.destinationQueueManager),
                    std::string(relay.putDate),
                    std::string(relay.putTime),
                    std::string(relay.sourceName),
                    std::string(relay.destinationName),
                    {}};
-  kvoi_bench::runRelay(state, "relay_kvoi_specified", relay, [&](auto& steps, auto inspect) {
+  kvoi_bench::runRelay(state, "relay_kvoi_owning", relay, [&](auto& steps, auto inspect) {
     RelayReceived received;
-    return specifiedRoundTrip(relay, side, copies, received, steps) && inspect(received);
+    return owningRoundTrip(relay, side, copies, received, steps) && inspect(received);
   });
 }
 
-#if !KVOI_BENCH_SPECIFIED_ONLY
+#if !KVOI_BENCH_OWNING_ONLY
 void fast(benchmark::State& state) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   FastSide side(relay);
@@ -367,8 +367,8 @@ namespace kvoi_bench {
 void registerKvoiRelay() {
   const auto& lengths = relayLengths();
   add("relay_floor", floor)->ArgNames({"N"})->ArgsProduct({lengths});
-#if KVOI_BENCH_SPECIFIED_ONLY
-  addAgainst("relay_kvoi_specified", specified, "relay_floor")
+#if KVOI_BENCH_OWNING_ONLY
+  addAgainst("relay_kvoi_owning", owning, "relay_floor")
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
 #else
@@ -377,7 +377,7 @@ void registerKvoiRelay() {
   addAgainst("relay_kvoi_plain", plain, "relay_kvoi_fast", {Target{all, INT64_MAX, 2.0, false}})
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
-  addAgainst("relay_kvoi_specified", specified, "relay_kvoi_fast")
+  addAgainst("relay_kvoi_owning", owning, "relay_kvoi_fast")
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
 #endif
@@ -385,7 +385,7 @@ void registerKvoiRelay() {
 
 void registerRelayBenchmarks() {
   registerKvoiRelay();
-#if !KVOI_BENCH_SPECIFIED_ONLY
+#if !KVOI_BENCH_OWNING_ONLY
   registerFlatBuffersRelay();
   registerCapnProtoRelay();
   registerProtonRelay();

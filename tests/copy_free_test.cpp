@@ -73,16 +73,16 @@ void checkField(const char* name, KvoStr (Object::*get)() const, bool (Object::*
                 const std::function<std::string(const Object&)>& bytesOf) {
   for (const std::string& text : kTexts) {
     SCOPED_TRACE(std::string(name) + " set to '" + text + "'");
-    Object specified;
+    Object owning;
     Object viewed;
-    ASSERT_TRUE((specified.*set)(asText(text).c_str()));
+    ASSERT_TRUE((owning.*set)(asText(text).c_str()));
     bool set = false;
     EXPECT_EQ(allocationsOf([&] { set = (viewed.*setView)(text); }), 0);
     EXPECT_TRUE(set);
-    EXPECT_EQ(bytesOf(viewed), bytesOf(specified));
+    EXPECT_EQ(bytesOf(viewed), bytesOf(owning));
     std::string_view view;
     EXPECT_EQ(allocationsOf([&] { view = (viewed.*getView)(); }), 0);
-    EXPECT_EQ(std::string(view), kvoi_test::text((specified.*get)()));
+    EXPECT_EQ(std::string(view), kvoi_test::text((owning.*get)()));
     expectCodes(viewed, KVCC_OK, KVRC_NONE);
   }
 }
@@ -232,21 +232,21 @@ TEST(TextViews, CutTextIsReportedAsTheTextSetterReportsIt) {
 TEST(TextViews, ReferenceTextsMatchTheTextSetters) {
   for (const std::string& text : kTexts) {
     SCOPED_TRACE("text '" + text + "'");
-    KvoRfh specified;
-    specified.setSourceEnvironment(asText(text).c_str());
-    specified.setDestinationName(asText(text).c_str());
+    KvoRfh owning;
+    owning.setSourceEnvironment(asText(text).c_str());
+    owning.setDestinationName(asText(text).c_str());
     KvoRfh viewed;
     EXPECT_TRUE(viewed.setSourceEnvironmentView(text));
     EXPECT_TRUE(viewed.setDestinationNameView(text));
-    EXPECT_EQ(wireOf(viewed), wireOf(specified));
+    EXPECT_EQ(wireOf(viewed), wireOf(owning));
     EXPECT_EQ(viewed.sourceEnvironmentView(), asText(text));
-    EXPECT_EQ(viewed.destinationNameView(), kvoi_test::text(specified.destinationName()));
+    EXPECT_EQ(viewed.destinationNameView(), kvoi_test::text(owning.destinationName()));
     EXPECT_TRUE(viewed.sourceNameView().empty());
 
     KvoRfhView view;
     view.setSourceEnvironment(text);
     view.setDestinationName(text);
-    EXPECT_EQ(wireOf(view), wireOf(specified));
+    EXPECT_EQ(wireOf(view), wireOf(owning));
     EXPECT_EQ(view.sourceEnvironment(), asText(text));
   }
 }
@@ -304,7 +304,7 @@ unsigned lengthOf(const HeaderCase& header) {
   return message.messageLength();
 }
 
-// What the specified write leaves: the same data in a plain automatic buffer,
+// What the ordinary write leaves: the same data in a plain automatic buffer,
 // described as a string, the data pointer in its middle.
 struct Outcome {
   std::string bytes;
@@ -326,7 +326,7 @@ void describe(KvoMsg& message) {
   ASSERT_TRUE(message.setDataOffset(5));
 }
 
-Outcome specifiedWrite(const HeaderCase& header) {
+Outcome ordinaryWrite(const HeaderCase& header) {
   KvoMsg message;
   EXPECT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
   describe(message);
@@ -351,7 +351,7 @@ TEST(RoomInFront, HeadersGoIntoTheApplicationsRoomWithoutMovingTheData) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
   for (const HeaderCase& header : headerCases()) {
     const unsigned length = lengthOf(header);
-    const Outcome expected = specifiedWrite(header);
+    const Outcome expected = ordinaryWrite(header);
     struct Room {
       const char* name;
       unsigned room;
@@ -419,7 +419,7 @@ TEST(RoomInFront, RoomGoesWithTheBufferItWasGivenFor) {
   ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
   describe(message);
   const bool written = header.write(message);
-  expectSameOutcome(outcomeOf(message, written), specifiedWrite(header));
+  expectSameOutcome(outcomeOf(message, written), ordinaryWrite(header));
   EXPECT_EQ(message.bufferPointer(), other.data() + length) << "the header went in front";
   EXPECT_EQ(std::string(other.data(), length), std::string(length, '#'));
 
@@ -662,9 +662,9 @@ TEST(ReferenceView, NewHeaderHoldsWhatKvoRfhHolds) {
             std::string(24, '\0'));
   const unsigned char id[24] = {1, 2, 3};
   view.setInstanceId(id);
-  KvoRfh specified;
-  specified.setInstanceId(id);
-  EXPECT_EQ(wireOf(view), wireOf(specified));
+  KvoRfh owning;
+  owning.setInstanceId(id);
+  EXPECT_EQ(wireOf(view), wireOf(owning));
   // A copy shares the texts' storage.
   const std::string text = "shared";
   view.setSourceName(text);
