@@ -122,6 +122,18 @@ template <class Reference> struct Receiver {
   RelayReceived received;
 };
 
+// The receiver's side once its message holds the bytes: both headers read,
+// then every field and the data looked at.
+template <class Reference, class Steps> bool readReceived(Receiver<Reference>& in, Steps& steps) {
+  if (!in.message.readItem(in.deadLetter) || !in.message.readItem(in.reference)) {
+    return false;
+  }
+  steps.mark("in: headers");
+  readFields(in.message, in.deadLetter, in.reference, in.received);
+  steps.mark("in: fields and data");
+  return true;
+}
+
 template <class Steps>
 bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhView>& in,
                    Steps& steps) {
@@ -152,13 +164,7 @@ bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhVie
     return false;
   }
   steps.mark("in: message from the bytes");
-  if (!in.message.readItem(in.deadLetter) || !in.message.readItem(in.reference)) {
-    return false;
-  }
-  steps.mark("in: headers");
-  readFields(in.message, in.deadLetter, in.reference, in.received);
-  steps.mark("in: fields and data");
-  return true;
+  return readReceived(in, steps);
 }
 
 // The plain path's objects, kept from one round trip to the next.
@@ -197,13 +203,7 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
     return false;
   }
   steps.mark("in: message from the bytes");
-  if (!in.message.readItem(in.deadLetter) || !in.message.readItem(in.reference)) {
-    return false;
-  }
-  steps.mark("in: headers");
-  readFields(in.message, in.deadLetter, in.reference, in.received);
-  steps.mark("in: fields and data");
-  return true;
+  return readReceived(in, steps);
 }
 
 #endif

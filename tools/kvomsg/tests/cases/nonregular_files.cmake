@@ -15,7 +15,7 @@ foreach(flag "" --json)
   endif()
   string(APPEND both "${out}")
 endforeach()
-compare_golden(check_special.txt "${both}")
+compare_golden(check_nonregular.txt "${both}")
 
 # Only a FIFO in the folder: nothing was checked.
 file(MAKE_DIRECTORY "${WORK_DIR}/fifos")
