@@ -1,6 +1,11 @@
 #include "command.hpp"
 
+#include <algorithm>
+#include <iostream>
+
 #include <CLI/CLI.hpp>
+
+#include "status.hpp"
 
 namespace kvomsg_tool {
 
@@ -18,6 +23,15 @@ void addOutputOption(CLI::App& command, std::string& path) {
 
 void addJsonFlag(CLI::App& command, bool& json, const std::string& description) {
   command.add_flag("--json", json, description);
+}
+
+int refuseStandardInputTwice(const char* command, const std::vector<std::string>& paths) {
+  if (std::count(paths.begin(), paths.end(), "-") > 1) {
+    std::cerr << "kvomsg " << command
+              << ": - is given more than once: standard input can be read only once\n";
+    return kUsageError;
+  }
+  return kSuccess;
 }
 
 } // namespace kvomsg_tool

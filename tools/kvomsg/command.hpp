@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -47,6 +48,11 @@ void addOutputOption(CLI::App& command, std::string& path);
 
 // --json, with what it prints instead of lines.
 void addJsonFlag(CLI::App& command, bool& json, const std::string& description);
+
+// Standard input can be read only once: a second "-" among a command's files
+// would find it at its end. kUsageError with the reason on standard error
+// when "-" is given more than once, kSuccess otherwise.
+int refuseStandardInputTwice(const char* command, const std::vector<std::string>& paths);
 
 // The subcommands, made by the functions that commands.def names.
 #define KVOMSG_COMMAND(name) std::unique_ptr<Command> make##name##Command();

@@ -38,12 +38,8 @@ public:
   }
 
   int run(const CLI::App&) override {
-    // Standard input can be read only once; a second "-" would find it at
-    // its end.
-    if (std::count(paths_.begin(), paths_.end(), "-") > 1) {
-      std::cerr << "kvomsg check: - is given more than once: standard input can be read only "
-                   "once\n";
-      return kUsageError;
+    if (const int status = refuseStandardInputTwice("check", paths_); status != kSuccess) {
+      return status;
     }
     if (std::count(paths_.begin(), paths_.end(), "-") == 1 && ::isatty(STDIN_FILENO)) {
       std::cerr << "kvomsg check: standard input is a terminal: pipe or redirect a message file "

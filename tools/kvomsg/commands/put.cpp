@@ -34,18 +34,13 @@ public:
   }
 
   int run(const CLI::App&) override {
-    std::size_t standardInput = 0;
-    for (const std::string& path : paths_) {
-      standardInput += path == "-" ? 1 : 0;
-    }
-    if (standardInput > 1) {
-      std::cerr << "kvomsg put: standard input (-) holds one message; it is named "
-                << standardInput << " times\n";
-      return kUsageError;
+    int status = refuseStandardInputTwice("put", paths_);
+    if (status != kSuccess) {
+      return status;
     }
     KvoAmqpConnection connection;
     KvoAmqpQueue queue;
-    int status = openBrokerQueue("put", settings_, connection, queue);
+    status = openBrokerQueue("put", settings_, connection, queue);
     if (status != kSuccess) {
       return status;
     }
