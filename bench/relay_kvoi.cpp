@@ -11,8 +11,9 @@
 // Plain: the library's classes with no storage of the application's: the
 // sender's message has an automatic buffer (kept from one
 // round trip to the next, so that it has grown to the message), each header
-// moves the data within it, the reference header is KvoRfh, which keeps
-// copies of its texts, and the message's bytes are copied out into a
+// goes into the room that the buffer keeps in front of the data, the
+// reference header is KvoRfh, which keeps copies of its texts (set again in
+// their own storage), and the message's bytes are copied out into a
 // KvoMsgBytes (write) and in again into the receiver's automatic buffer
 // (read). Fields are set and read through the view accessors.
 //
@@ -167,12 +168,15 @@ bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhVie
   return readReceived(in, steps);
 }
 
-// The plain path's objects, kept from one round trip to the next.
+// The plain path's objects, kept from one round trip to the next as the
+// fast path keeps its own.
 struct PlainSide {
   explicit PlainSide(const RelayMessage& relay)
       : data(relay.data.data(), static_cast<unsigned>(relay.data.size())) {}
   KvoBin data;
   KvoMsg message;
+  KvoRfh reference;
+  KvoDlh deadLetter;
   KvoMsgBytes bytes;
 };
 
@@ -184,14 +188,13 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
     return false;
   }
   steps.mark("out: data");
-  KvoRfh reference;
+  KvoRfh& reference = side.reference;
   if (!reference.setSourceNameView(relay.sourceName) ||
       !reference.setDestinationNameView(relay.destinationName) || !message.writeItem(reference)) {
     return false;
   }
   steps.mark("out: reference header");
-  KvoDlh deadLetter;
-  if (!setRouting(relay, deadLetter) || !message.writeItem(deadLetter)) {
+  if (!setRouting(relay, side.deadLetter) || !message.writeItem(side.deadLetter)) {
     return false;
   }
   steps.mark("out: dead-letter header");

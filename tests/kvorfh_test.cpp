@@ -232,13 +232,14 @@ std::string wireBytes(const Wire& wire) {
   return std::string(reinterpret_cast<const char*>(&wire.fixed), kFixedLength) + wire.tail;
 }
 
-// A reader whose texts and flags show what a read replaced.
+// A reader whose texts and flags show what a read replaced; its texts are
+// longer than the wire's, so that reading each takes storage of its own.
 KvoRfh readerWithOldValues() {
   KvoRfh reader;
-  reader.setSourceEnvironment("old-se");
-  reader.setSourceName("old-sn");
-  reader.setDestinationEnvironment("old-de");
-  reader.setDestinationName("old-dn");
+  reader.setSourceEnvironment("old-senv");
+  reader.setSourceName("old-sname");
+  reader.setDestinationEnvironment("old-denv");
+  reader.setDestinationName("old-dname");
   reader.setHeaderFlags(77);
   return reader;
 }
@@ -345,7 +346,7 @@ const HostileCase kHostileCases[] = {
 };
 
 TEST(KvoRfh, HostileLengthsAndOffsetsAreNeverReadOutsideTheData) {
-  const char* const oldTexts[4] = {"old-se", "old-sn", "old-de", "old-dn"};
+  const char* const oldTexts[4] = {"old-senv", "old-sname", "old-denv", "old-dname"};
   for (Arrival arrival : {Arrival::ExactApplicationBuffer, Arrival::AutomaticBufferWithRoom}) {
     for (const HostileCase& c : kHostileCases) {
       SCOPED_TRACE(c.name);
@@ -414,7 +415,7 @@ TEST(KvoRfh, RefusedReadsTakeNothing) {
     expectState(arriving.message, before);
     EXPECT_EQ(reader.headerFlags(), 77);
     EXPECT_EQ(text(reader.format()), "        ");
-    EXPECT_EQ(text(reader.sourceEnvironment()), "old-se");
+    EXPECT_EQ(text(reader.sourceEnvironment()), "old-senv");
   }
 }
 
@@ -547,7 +548,7 @@ TEST(KvoRfh, TextSetterThatFindsNoStorageKeepsTheOldText) {
 TEST(KvoRfh, ReadThatFindsNoStorageForATextMovesNothing) {
   KVOI_REQUIRE_ALLOCATION_FAILURES();
   const char* const wireTexts[4] = {"SRCENV", "srcname", "DSTENV", "dstname"};
-  const char* const oldTexts[4] = {"old-se", "old-sn", "old-de", "old-dn"};
+  const char* const oldTexts[4] = {"old-senv", "old-sname", "old-denv", "old-dname"};
   const std::string data = wireBytes(filledWire());
   long failures = 0;
   for (long n = 1;; ++n) {

@@ -6,12 +6,44 @@
 #include <new>
 #include <utility>
 
+#include "internal/buffer_storage.hpp"
 #include "internal/bytes.hpp"
 
 using namespace kvoi_internal;
 
 namespace {
 unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
+
+// The bytes in front of a buffer of length bytes in its allocation: the tag,
+// padded to keep the buffer aligned, and, for a buffer that grows (moreBytes,
+// a header put in front), room for headers: as much as the buffer's own
+// length up to about 1 KiB, enough for a chain of headers in front of its data
+// at little cost in storage for short messages.
+constexpr unsigned kPlainFront = 16;
+constexpr unsigned kLargestFront = 1024;
+unsigned frontFor(unsigned length, bool withRoom) {
+  if (!withRoom) {
+    return kPlainFront;
+  }
+  const unsigned room = length & ~15u;
+  return room >= kLargestFront - kPlainFront ? kLargestFront : kPlainFront + room;
+}
+
+// A new automatic buffer of length bytes (at most kMaxLength) at its home
+// behind front bytes, or null when storage is refused.
+char* allocateBuffer(unsigned length, unsigned front) {
+  const std::uint64_t size = std::uint64_t(front) + length;
+  if (size > SIZE_MAX) {
+    return nullptr;
+  }
+  char* const storage = new (std::nothrow) char[static_cast<std::size_t>(size)];
+  if (storage == nullptr) {
+    return nullptr;
+  }
+  char* const buffer = storage + front;
+  setPlace(buffer, BufferPlace{front, 0});
+  return buffer;
+}
 
 // The length an automatic buffer of bufferLength bytes grows to when it must
 // hold need bytes (need <= kMaxLength): at least doubled, so that a run of
@@ -63,8 +95,8 @@ KvoCac& KvoCac::operator=(KvoCac&& other) noexcept {
 KvoCac::~KvoCac() { freeAutomaticBuffer(); }
 
 void KvoCac::freeAutomaticBuffer() {
-  if (automatic_) {
-    delete[] buffer_;
+  if (automatic_ && buffer_ != nullptr) {
+    delete[] storageOf(*this).start;
   }
   buffer_ = nullptr;
 }
@@ -123,13 +155,20 @@ bool KvoCac::moreBytes(const unsigned int length) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
-  return resizeBuffer(grownLength(bufferLength_, need));
+  return reallocate(grownLength(bufferLength_, need), true);
 }
 
 bool KvoCac::makeRoomInFront(const unsigned int length) {
   const std::uint64_t need = std::uint64_t(length) + messageLength_;
   if (need <= bufferLength_) {
-    if (length > 0 && messageLength_ > 0) {
+    if (length > 0 && automatic_ && length <= roomInFrontOf(buffer_)) {
+      // Into the room: the buffer starts length bytes earlier, its length
+      // the same, and the data stays where it is.
+      BufferPlace place = placeOf(buffer_);
+      buffer_ -= length;
+      place.moved += length;
+      setPlace(buffer_, place);
+    } else if (length > 0 && messageLength_ > 0) {
       std::memmove(buffer_ + length, buffer_, messageLength_);
     }
   } else {
@@ -145,7 +184,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     // buffer and then move it again; placing it behind the room at once keeps
     // a grow to one pass over the data.
     const unsigned grown = prependedLength(bufferLength_, dataOffset_, length, need);
-    char* fresh = new (std::nothrow) char[grown];
+    char* fresh = allocateBuffer(grown, frontFor(grown, true));
     if (fresh == nullptr) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
       return false;
@@ -189,18 +228,17 @@ bool KvoCac::write(const unsigned int length, const char* source) {
     // follows the data when the buffer grows, rather than pointing into the
     // storage that growing frees.
     const char* const oldBuffer = buffer_;
-    const bool inside = source != nullptr && buffer_ != nullptr &&
-                        std::less_equal<const char*>()(buffer_, source) &&
-                        std::less<const char*>()(source, buffer_ + bufferLength_);
-    if (inside && automatic_ &&
-        static_cast<std::uint64_t>(source - buffer_) + length > messageLength_) {
-      // Growing keeps the message, not the buffer's bytes behind it.
+    const bool inside = source != nullptr && storageOf(*this).holds(source);
+    const bool inMessage = inside && std::less_equal<const char*>()(buffer_, source) &&
+                           static_cast<std::uint64_t>(source - buffer_) + length <= messageLength_;
+    if (inside && automatic_ && !inMessage) {
+      // Growing keeps the message, not the other bytes of its storage.
       return writeAside(length, source);
     }
     if (!moreBytes(length)) {
       return false;
     }
-    if (inside) {
+    if (inMessage) {
       source = buffer_ + (source - oldBuffer);
     }
   }
@@ -236,7 +274,9 @@ bool KvoCac::writeAside(const unsigned int length, const char* source) {
   return written;
 }
 
-bool KvoCac::resizeBuffer(const unsigned int length) {
+bool KvoCac::resizeBuffer(const unsigned int length) { return reallocate(length, false); }
+
+bool KvoCac::reallocate(const unsigned int length, const bool withRoom) {
   if (!automatic_) {
     setCodes(KVCC_FAILED, KVRC_BUFFER_NOT_AUTOMATIC);
     return false;
@@ -252,7 +292,7 @@ bool KvoCac::resizeBuffer(const unsigned int length) {
     bufferLength_ = messageLength_ = dataOffset_ = 0;
     return true;
   }
-  char* fresh = new (std::nothrow) char[length];
+  char* fresh = allocateBuffer(length, frontFor(length, withRoom));
   if (fresh == nullptr) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
@@ -273,6 +313,16 @@ bool KvoCac::resizeBuffer(const unsigned int length) {
 bool KvoCac::setMessageLength(const unsigned int length) {
   if (length > bufferLength_ && !resizeBuffer(length)) {
     return false;
+  }
+  if (length == 0 && automatic_ && buffer_ != nullptr) {
+    // No data to keep: the buffer goes back to its home, so that the next
+    // headers find the whole room in front of it.
+    BufferPlace place = placeOf(buffer_);
+    if (place.moved > 0) {
+      buffer_ += place.moved;
+      place.moved = 0;
+      setPlace(buffer_, place);
+    }
   }
   messageLength_ = length;
   dataOffset_ = smaller(dataOffset_, length);

@@ -20,6 +20,13 @@ class BufferAccess;
 /// The buffer is automatic (allocated, grown by at least doubling, and freed by
 /// this object) or the application's (adopted with useEmptyBuffer/useFullBuffer,
 /// used in place, never grown or freed; it must be writable and outlive its use).
+///
+/// An automatic buffer that grows keeps room in front of it in its storage (as
+/// much as its own length, up to about 1 KiB). A header put in front of the
+/// data goes there when it fits: bufferPointer() moves back by the header's
+/// length, bufferLength() stays, and the data stays where it is instead of
+/// moving behind the header. clearMessage() gives the buffer its whole room
+/// again, so bufferPointer() may move back to where it was.
 /// A failure sets the codes and leaves buffer, lengths and offset as they were.
 class KVOI_EXPORT KvoCac : public virtual KvoErr {
 public:
@@ -96,10 +103,12 @@ private:
   /// The header marshalling, the one user of makeRoomInFront.
   friend class kvoi_internal::BufferAccess;
 
-  /// Moves the whole message data length bytes towards the buffer end in one
-  /// copy, so that a header can be written in the room left at the front: the
-  /// message length grows by length, the data pointer goes to the buffer start,
-  /// and the room's bytes are undefined until written. A buffer too small for
+  /// Makes length bytes of room at the front of the message data, for a
+  /// header: the message length grows by length, the data pointer goes to the
+  /// buffer start, and the room's bytes are undefined until written. An
+  /// automatic buffer with as much room in front of it takes it from there
+  /// (the buffer starts earlier, the data stays); otherwise the whole message
+  /// data moves length bytes towards the buffer end in one copy. A buffer too small for
   /// both grows to the length that moreBytes(length) behind the data pointer
   /// and then the write of the data behind the room would reach (each step to
   /// twice the buffer length when that is more than needed and fits in 32
@@ -108,10 +117,13 @@ private:
   /// application buffer without the room and 2071 for a total beyond 32 bits
   /// or refused storage, leaving buffer, lengths and offset as they were.
   KVOI_NODISCARD bool makeRoomInFront(const unsigned int length);
-  /// write() of a source inside this automatic buffer that reaches past the
-  /// message length, whose bytes growing would not keep: written from a copy
+  /// write() of a source in this automatic buffer's storage but not wholly in
+  /// its message data, whose bytes growing would not keep: written from a copy
   /// of its own (2071 when there is no storage for it).
   KVOI_NODISCARD bool writeAside(const unsigned int length, const char* source);
+  /// resizeBuffer(length), with room in front of the new buffer when
+  /// withRoom (a buffer that grows), else only its tag.
+  KVOI_NODISCARD bool reallocate(const unsigned int length, const bool withRoom);
   void freeAutomaticBuffer();
 
   char* buffer_ = nullptr;

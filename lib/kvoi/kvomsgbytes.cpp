@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "internal/buffer_storage.hpp"
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
 #include "kvomsgroom.hpp"
@@ -95,9 +96,7 @@ bool KvoMsgBytes::write(const KvoMsg& message) {
   }
   const char* const data = message.bufferPointer();
   char* const own = bytes_.bufferPointer();
-  const bool inOwnBytes = data != nullptr && own != nullptr &&
-                          std::less_equal<const char*>()(own, data) &&
-                          std::less<const char*>()(data, own + bytes_.bufferLength());
+  const bool inOwnBytes = data != nullptr && storageOf(bytes_).holds(data);
   if (inOwnBytes && total <= bytes_.bufferLength()) {
     // The data move behind the descriptor first, as they may lie where it
     // goes; both fit in the buffer, so the lengths cannot fail.
@@ -207,10 +206,7 @@ bool KvoMsgBytes::adopt(const char* bytes, const unsigned length, KvoMsg& messag
   }
   // Adopting bytes that lie in the message's own automatic buffer would free
   // them; they are moved into place instead, which needs no storage.
-  const char* const storage = message.bufferPointer();
-  if (message.automaticBuffer() && storage != nullptr &&
-      std::less_equal<const char*>()(storage, bytes) &&
-      std::less<const char*>()(bytes, storage + message.bufferLength())) {
+  if (message.automaticBuffer() && storageOf(message).holds(bytes)) {
     return read(bytes, length, message);
   }
   std::memmove(message.KVMD(), bytes, KVMD_LENGTH);

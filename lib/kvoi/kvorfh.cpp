@@ -1,6 +1,7 @@
 #include "kvorfh.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,34 @@ using namespace kvoi_internal;
 
 namespace {
 constexpr std::int32_t kVersion = 1;
+
+// Sets a text to length bytes; a failure leaves it as it was, codes
+// included, and puts the failure's codes on the header. Where the text's storage already has the
+// length that KvoStr::set gives it, the text is set in place (no storage is
+// taken, so it cannot fail): a header set again, or read again, with texts
+// of the same lengths takes no storage. Otherwise the text is built aside,
+// as a failed set would leave the text empty.
+bool setTextOf(KvoRfh& header, KvoStr& text, const char* bytes, unsigned length) {
+  const bool terminated = length > 0 && std::memchr(bytes, '\0', length) != nullptr;
+  const std::uint64_t storage = length == 0 ? 0 : std::uint64_t(length) + (terminated ? 0 : 1);
+  if (storage == text.storage()) {
+    const long completion = text.completionCode();
+    const long reason = text.reasonCode();
+    if (text.set(bytes, length)) {
+      return true;
+    }
+    header.takeCodes(text);
+    text.setCodes(completion, reason);
+    return false;
+  }
+  KvoStr copy;
+  if (!copy.set(bytes, length)) {
+    header.takeCodes(copy);
+    return false;
+  }
+  text = std::move(copy);
+  return true;
+}
 } // namespace
 
 const KvoRfh::TextSlot KvoRfh::kTextSlots[4] = {
@@ -72,15 +101,7 @@ bool KvoRfh::copyOut(KvoMsg& message) {
 bool KvoRfh::pasteIn(KvoMsg& message) {
   return readReference(*this, message, record_,
                        [this](unsigned slot, const char* bytes, unsigned length) {
-                         // Built aside, so that a text whose storage fails
-                         // keeps its value.
-                         KvoStr text;
-                         if (!text.set(bytes, length)) {
-                           takeCodes(text);
-                           return false;
-                         }
-                         this->*kTextSlots[slot].text = std::move(text);
-                         return true;
+                         return setTextOf(*this, this->*kTextSlots[slot].text, bytes, length);
                        });
 }
 
@@ -123,12 +144,9 @@ bool KvoRfh::setReferenceTypeView(std::string_view text) {
 }
 
 bool KvoRfh::setText(KvoStr& target, std::string_view text) {
-  // Built aside, so that a text whose storage fails keeps its value.
-  KvoStr copy;
-  if (!text.empty() && !copy.set(text.data(), static_cast<unsigned>(text.size()))) {
+  if (!setTextOf(*this, target, text.data(), static_cast<unsigned>(text.size()))) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
-  target = std::move(copy);
   return true;
 }

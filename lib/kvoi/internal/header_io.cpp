@@ -12,6 +12,7 @@
 #include "../kvomsg.hpp"
 #include "../kvomsgroom.hpp"
 #include "../kvowire.hpp"
+#include "buffer_storage.hpp"
 #include "bytes.hpp"
 
 namespace {
@@ -71,11 +72,15 @@ public:
     return message.makeRoomInFront(length);
   }
 
-  // The start of the storage in which the message's buffer lies: its room
-  // in front included.
-  static const char* storageStart(const KvoMsg& message) {
+  // The storage in which the message's buffer lies, its room in front
+  // included.
+  static BufferStorage storage(const KvoMsg& message) {
+    BufferStorage storage = storageOf(message);
     const KvoMsgRoom* const roomy = withRoom(message);
-    return message.bufferPointer() - (roomy != nullptr ? roomy->roomInFront() : 0);
+    if (roomy != nullptr && storage.start != nullptr) {
+      storage.start -= roomy->roomInFront();
+    }
+    return storage;
   }
 
 private:
@@ -104,23 +109,14 @@ namespace {
 // or the header written into the room, may overwrite or free before a
 // piece is written.
 struct Storage {
-  explicit Storage(const KvoMsg& message)
-      : start(message.bufferPointer() == nullptr ? nullptr
-                                                 : BufferAccess::storageStart(message)),
-        end(message.bufferPointer() + message.bufferLength()) {}
+  explicit Storage(const KvoMsg& message) : storage(BufferAccess::storage(message)) {}
 
   // Whether the piece's bytes lie in it, in part or whole.
   bool holds(const HeaderPiece& piece) const {
-    if (piece.length == 0 || piece.bytes == nullptr || start == nullptr) {
-      return false;
-    }
-    const char* const bytes = static_cast<const char*>(piece.bytes);
-    return std::less<const char*>()(bytes, end) &&
-           std::less<const char*>()(start, bytes + piece.length);
+    return storage.overlaps(static_cast<const char*>(piece.bytes), piece.length);
   }
 
-  const char* start;
-  const char* end;
+  BufferStorage storage;
 };
 
 } // namespace
