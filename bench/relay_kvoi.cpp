@@ -182,7 +182,7 @@ struct PlainSide {
 
 template <class Steps>
 bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>& in,
-                    Steps& steps) {
+                    bool inFront, Steps& steps) {
   KvoMsg& message = side.message;
   if (!message.writeItem(side.data)) {
     return false;
@@ -198,11 +198,21 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
     return false;
   }
   steps.mark("out: dead-letter header");
-  if (!side.bytes.write(message)) {
-    return false;
+  const char* bytes = nullptr;
+  unsigned length = 0;
+  if (inFront) {
+    if (!side.bytes.writeInFront(message, bytes, length)) {
+      return false;
+    }
+  } else {
+    if (!side.bytes.write(message)) {
+      return false;
+    }
+    bytes = side.bytes.bytes();
+    length = side.bytes.length();
   }
   steps.mark("out: bytes");
-  if (!side.bytes.read(side.bytes.bytes(), side.bytes.length(), in.message)) {
+  if (!side.bytes.read(bytes, length, in.message)) {
     return false;
   }
   steps.mark("in: message from the bytes");
@@ -334,13 +344,18 @@ void fast(benchmark::State& state) {
   });
 }
 
-void plain(benchmark::State& state) {
+void plainWith(benchmark::State& state, const char* name, bool inFront) {
   const RelayMessage& relay = kvoi_bench::relayMessage(static_cast<unsigned>(state.range(0)));
   PlainSide side(relay);
   Receiver<KvoRfh> in;
-  kvoi_bench::runRelay(state, "relay_kvoi_plain", relay, [&](auto& steps, auto inspect) {
-    return plainRoundTrip(relay, side, in, steps) && inspect(in.received);
+  kvoi_bench::runRelay(state, name, relay, [&](auto& steps, auto inspect) {
+    return plainRoundTrip(relay, side, in, inFront, steps) && inspect(in.received);
   });
+}
+
+void plain(benchmark::State& state) { plainWith(state, "relay_kvoi_plain", false); }
+void plainInFront(benchmark::State& state) {
+  plainWith(state, "relay_kvoi_plain_in_front", true);
 }
 
 #endif
@@ -378,6 +393,10 @@ void registerKvoiRelay() {
   const std::int64_t all = 0;
   addAgainst("relay_kvoi_fast", fast, "relay_floor")->ArgNames({"N"})->ArgsProduct({lengths});
   addAgainst("relay_kvoi_plain", plain, "relay_kvoi_fast", {Target{all, INT64_MAX, 2.0, false}})
+      ->ArgNames({"N"})
+      ->ArgsProduct({lengths});
+  addAgainst("relay_kvoi_plain_in_front", plainInFront, "relay_kvoi_fast",
+             {Target{all, INT64_MAX, 2.0, false}})
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
   addAgainst("relay_kvoi_owning", owning, "relay_kvoi_fast")

@@ -14,25 +14,25 @@ using namespace kvoi_internal;
 namespace {
 unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
 
-// The bytes in front of a buffer of length bytes in its allocation: the tag,
-// padded to keep the buffer aligned, and, for a buffer that grows (moreBytes,
-// a header put in front), room for headers: as much as the buffer's own
-// length up to about 1 KiB, enough for a chain of headers in front of its data
-// at little cost in storage for short messages.
-constexpr unsigned kPlainFront = 16;
-constexpr unsigned kLargestFront = 1024;
-unsigned frontFor(unsigned length, bool withRoom) {
-  if (!withRoom) {
-    return kPlainFront;
+// The room in front of a new automatic buffer of length bytes. A buffer
+// that grows (moreBytes, a header put in front) keeps room for headers: as
+// much as its own length, up to 1 KiB, enough for a chain of headers and the
+// descriptor in front of its data at little cost in storage for short
+// messages. A buffer of the length asked for (resizeBuffer, a copy) keeps
+// none.
+constexpr unsigned kLargestRoom = 1024;
+unsigned roomFor(unsigned length, bool growing) {
+  if (!growing) {
+    return 0;
   }
   const unsigned room = length & ~15u;
-  return room >= kLargestFront - kPlainFront ? kLargestFront : kPlainFront + room;
+  return room < kLargestRoom ? room : kLargestRoom;
 }
 
-// A new automatic buffer of length bytes (at most kMaxLength) at its home
-// behind front bytes, or null when storage is refused.
-char* allocateBuffer(unsigned length, unsigned front) {
-  const std::uint64_t size = std::uint64_t(front) + length;
+// A new automatic buffer of length bytes (at most kMaxLength) with room bytes
+// in front of it (a multiple of 16), or null when storage is refused.
+char* allocateBuffer(unsigned length, unsigned room) {
+  const std::uint64_t size = std::uint64_t(room) + length + kTagLength;
   if (size > SIZE_MAX) {
     return nullptr;
   }
@@ -40,8 +40,8 @@ char* allocateBuffer(unsigned length, unsigned front) {
   if (storage == nullptr) {
     return nullptr;
   }
-  char* const buffer = storage + front;
-  setPlace(buffer, BufferPlace{front, 0});
+  char* const buffer = storage + room;
+  setPlace(buffer, length, BufferPlace{room, 0});
   return buffer;
 }
 
@@ -155,19 +155,20 @@ bool KvoCac::moreBytes(const unsigned int length) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
   }
-  return reallocate(grownLength(bufferLength_, need), true);
+  const unsigned grown = grownLength(bufferLength_, need);
+  return reallocate(grown, roomFor(grown, true));
 }
 
 bool KvoCac::makeRoomInFront(const unsigned int length) {
   const std::uint64_t need = std::uint64_t(length) + messageLength_;
   if (need <= bufferLength_) {
-    if (length > 0 && automatic_ && length <= roomInFrontOf(buffer_)) {
+    if (length > 0 && automatic_ && length <= roomInFrontOf(buffer_, bufferLength_)) {
       // Into the room: the buffer starts length bytes earlier, its length
       // the same, and the data stays where it is.
-      BufferPlace place = placeOf(buffer_);
+      BufferPlace place = placeOf(buffer_, bufferLength_);
       buffer_ -= length;
       place.moved += length;
-      setPlace(buffer_, place);
+      setPlace(buffer_, bufferLength_, place);
     } else if (length > 0 && messageLength_ > 0) {
       std::memmove(buffer_ + length, buffer_, messageLength_);
     }
@@ -184,7 +185,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     // buffer and then move it again; placing it behind the room at once keeps
     // a grow to one pass over the data.
     const unsigned grown = prependedLength(bufferLength_, dataOffset_, length, need);
-    char* fresh = allocateBuffer(grown, frontFor(grown, true));
+    char* fresh = allocateBuffer(grown, roomFor(grown, true));
     if (fresh == nullptr) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
       return false;
@@ -274,9 +275,9 @@ bool KvoCac::writeAside(const unsigned int length, const char* source) {
   return written;
 }
 
-bool KvoCac::resizeBuffer(const unsigned int length) { return reallocate(length, false); }
+bool KvoCac::resizeBuffer(const unsigned int length) { return reallocate(length, 0); }
 
-bool KvoCac::reallocate(const unsigned int length, const bool withRoom) {
+bool KvoCac::reallocate(const unsigned int length, const unsigned int room) {
   if (!automatic_) {
     setCodes(KVCC_FAILED, KVRC_BUFFER_NOT_AUTOMATIC);
     return false;
@@ -292,7 +293,7 @@ bool KvoCac::reallocate(const unsigned int length, const bool withRoom) {
     bufferLength_ = messageLength_ = dataOffset_ = 0;
     return true;
   }
-  char* fresh = allocateBuffer(length, frontFor(length, withRoom));
+  char* fresh = allocateBuffer(length, room);
   if (fresh == nullptr) {
     setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
     return false;
@@ -310,6 +311,33 @@ bool KvoCac::reallocate(const unsigned int length, const bool withRoom) {
   return true;
 }
 
+bool KvoCac::keepRoomInFront(const unsigned int room) {
+  if (roomInFrontOf(buffer_, bufferLength_) >= room) {
+    return true;
+  }
+  // The new buffer keeps at least the room that growing gives it, and room
+  // for what the buffer has taken from its room already (the headers in
+  // front of the data) as well, so that the next message, built the same
+  // way, finds the room without another move.
+  const std::uint64_t moved = placeOf(buffer_, bufferLength_).moved;
+  const std::uint64_t wanted = (moved + room + 15) & ~std::uint64_t(15);
+  const unsigned usual = roomFor(bufferLength_, true);
+  char* const fresh =
+      wanted > kMaxLength
+          ? nullptr
+          : allocateBuffer(bufferLength_, wanted > usual ? static_cast<unsigned>(wanted) : usual);
+  if (fresh == nullptr) {
+    setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
+    return false;
+  }
+  if (messageLength_ > 0) {
+    std::memcpy(fresh, buffer_, messageLength_);
+  }
+  freeAutomaticBuffer();
+  buffer_ = fresh;
+  return true;
+}
+
 bool KvoCac::setMessageLength(const unsigned int length) {
   if (length > bufferLength_ && !resizeBuffer(length)) {
     return false;
@@ -317,11 +345,11 @@ bool KvoCac::setMessageLength(const unsigned int length) {
   if (length == 0 && automatic_ && buffer_ != nullptr) {
     // No data to keep: the buffer goes back to its home, so that the next
     // headers find the whole room in front of it.
-    BufferPlace place = placeOf(buffer_);
+    BufferPlace place = placeOf(buffer_, bufferLength_);
     if (place.moved > 0) {
       buffer_ += place.moved;
       place.moved = 0;
-      setPlace(buffer_, place);
+      setPlace(buffer_, bufferLength_, place);
     }
   }
   messageLength_ = length;

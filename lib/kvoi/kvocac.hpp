@@ -100,7 +100,8 @@ protected:
   KVOI_NODISCARD bool assign(const KvoCac& other);
 
 private:
-  /// The header marshalling, the one user of makeRoomInFront.
+  /// The header marshalling and the message's bytes, the users of
+  /// makeRoomInFront and keepRoomInFront.
   friend class kvoi_internal::BufferAccess;
 
   /// Makes length bytes of room at the front of the message data, for a
@@ -121,9 +122,15 @@ private:
   /// its message data, whose bytes growing would not keep: written from a copy
   /// of its own (2071 when there is no storage for it).
   KVOI_NODISCARD bool writeAside(const unsigned int length, const char* source);
-  /// resizeBuffer(length), with room in front of the new buffer when
-  /// withRoom (a buffer that grows), else only its tag.
-  KVOI_NODISCARD bool reallocate(const unsigned int length, const bool withRoom);
+  /// resizeBuffer(length), the new buffer with room bytes in front of it (a
+  /// multiple of 16).
+  KVOI_NODISCARD bool reallocate(const unsigned int length, const unsigned int room);
+  /// Makes sure that an automatic buffer (not null) has at least room bytes
+  /// of room in front of it, moving the message data into new storage when
+  /// it has less, with room enough for what the buffer had taken from its
+  /// room before as well; lengths and offset stay. 2071 when no storage is
+  /// found, leaving everything as it was.
+  KVOI_NODISCARD bool keepRoomInFront(const unsigned int room);
   void freeAutomaticBuffer();
 
   char* buffer_ = nullptr;

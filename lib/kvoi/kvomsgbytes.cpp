@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "internal/buffer_access.hpp"
 #include "internal/buffer_storage.hpp"
 #include "internal/bytes.hpp"
 #include "kvomsg.hpp"
@@ -155,17 +156,28 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
 }
 
 bool KvoMsgBytes::writeInFront(KvoMsgRoom& message, const char*& bytes, unsigned& length) {
+  return writeInFront(static_cast<KvoMsg&>(message), bytes, length);
+}
+
+bool KvoMsgBytes::writeInFront(KvoMsg& message, const char*& bytes, unsigned& length) {
   bytes = nullptr;
   length = 0;
   unsigned total = 0;
   if (!checkMessage(message, total)) {
     return false;
   }
-  if (message.roomInFront() < KVMD_LENGTH) {
-    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+  if (message.bufferPointer() == nullptr && message.automaticBuffer()) {
+    if (!write(message)) {
+      return false;
+    }
+    bytes = this->bytes();
+    length = this->length();
+    return true;
+  }
+  char* const start = BufferAccess::roomInFront(message, KVMD_LENGTH, *this);
+  if (start == nullptr) {
     return false;
   }
-  char* const start = message.bufferPointer() - KVMD_LENGTH;
   std::memcpy(start, message.KVMD(), KVMD_LENGTH);
   bytes = start;
   length = total;

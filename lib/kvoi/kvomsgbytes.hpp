@@ -79,6 +79,14 @@ public:
   /// less than KVMD_LENGTH, and as write(message) for a descriptor that is not
   /// written or a length beyond 32 bits; bytes is then null and length 0.
   KVOI_NODISCARD bool writeInFront(KvoMsgRoom& message, const char*& bytes, unsigned& length);
+  /// The same for any message. A KvoMsgRoom is written as above. An automatic
+  /// buffer has room in front of it once it has grown (KvoCac); one with less
+  /// than KVMD_LENGTH of room first gets as much, its data moved into new
+  /// storage once (2071 when none is found, the message unchanged), and
+  /// keeps it for the next messages. A message without a buffer has its
+  /// bytes written into this object as write(message) writes them, and
+  /// bytes() gives them. A buffer of the application's fails with 6113.
+  KVOI_NODISCARD bool writeInFront(KvoMsg& message, const char*& bytes, unsigned& length);
 
   ///@{
   /// The bytes of the last successful write(message); null and 0 when there

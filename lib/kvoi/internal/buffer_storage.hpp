@@ -4,15 +4,18 @@
 // Where an automatic buffer lies in the storage allocated for it.
 //
 // An automatic buffer does not start its allocation: room lies in front of
-// it, and the room's last 8 bytes, the tag, say where the buffer lies:
+// it, and behind it 8 bytes, the tag, say where the buffer lies:
 //
-//   [ room ................ | tag ][ buffer: bufferLength bytes ][ tail ]
+//   [ room ................ ][ buffer: bufferLength bytes ][ tag ][ tail ]
 //
 // A header put in front of the data takes the room's bytes next to the
 // buffer: the buffer starts that much earlier with its length unchanged, the
-// data stays where it is, and the tag goes in front of the new start. The
-// tail is what such a move leaves behind the buffer. Clearing the message
-// puts the buffer back at its home, where room and tail are whole again.
+// data stays where it is, and the tag follows the buffer's end. The tail is
+// what such a move leaves behind the tag. Clearing the message puts the
+// buffer back at its home, where room and tail are whole again. Bytes in the
+// room may be written (a header's, the descriptor's in front of the data);
+// the tag and the tail are never message data.
+//
 // The buffer's home is at a multiple of 16 bytes from the allocation's start,
 // so that a buffer at home is as aligned as the allocation.
 
@@ -33,20 +36,21 @@ struct BufferPlace {
 
 constexpr unsigned kTagLength = sizeof(BufferPlace);
 
-inline BufferPlace placeOf(const char* buffer) {
+// The tag of the automatic buffer of length bytes at buffer.
+inline BufferPlace placeOf(const char* buffer, unsigned length) {
   BufferPlace place;
-  std::memcpy(&place, buffer - kTagLength, sizeof place);
+  std::memcpy(&place, buffer + length, sizeof place);
   return place;
 }
 
-inline void setPlace(char* buffer, const BufferPlace& place) {
-  std::memcpy(buffer - kTagLength, &place, sizeof place);
+inline void setPlace(char* buffer, unsigned length, const BufferPlace& place) {
+  std::memcpy(buffer + length, &place, sizeof place);
 }
 
-// The room in front of an automatic buffer that a header may take.
-inline unsigned roomInFrontOf(const char* buffer) {
-  const BufferPlace place = placeOf(buffer);
-  return place.home - place.moved - kTagLength;
+// The room in front of the automatic buffer of length bytes at buffer.
+inline unsigned roomInFrontOf(const char* buffer, unsigned length) {
+  const BufferPlace place = placeOf(buffer, length);
+  return place.home - place.moved;
 }
 
 // The storage that a message buffer lies in: an automatic buffer's whole
@@ -76,8 +80,9 @@ inline BufferStorage storageOf(const KvoCac& buffer) {
   if (!buffer.automaticBuffer()) {
     return {start, start + buffer.bufferLength()};
   }
-  const BufferPlace place = placeOf(start);
-  return {start + place.moved - place.home, start + place.moved + buffer.bufferLength()};
+  const unsigned length = buffer.bufferLength();
+  const BufferPlace place = placeOf(start, length);
+  return {start + place.moved - place.home, start + place.moved + length + kTagLength};
 }
 
 } // namespace kvoi_internal

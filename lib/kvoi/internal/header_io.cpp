@@ -5,13 +5,12 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <typeinfo>
 
 #include "../kvocac.hpp"
 #include "../kvohdr.hpp"
 #include "../kvomsg.hpp"
-#include "../kvomsgroom.hpp"
 #include "../kvowire.hpp"
+#include "buffer_access.hpp"
 #include "buffer_storage.hpp"
 #include "bytes.hpp"
 
@@ -50,53 +49,6 @@ void setMessageFormat(KvoMsg& message, const char* field) {
 } // namespace
 
 namespace kvoi_internal {
-
-// Reaches the one buffer operation that only the header marshalling uses.
-class BufferAccess {
-public:
-  // Room for length bytes in front of the message data: taken from the
-  // room in front of a KvoMsgRoom's buffer when it has as much, the data
-  // staying where it is; else made by moving the data (KvoCac).
-  static bool makeRoomInFront(KvoMsg& message, unsigned length) {
-    KvoMsgRoom* const roomy = withRoom(message);
-    if (roomy != nullptr && length > 0 && length <= roomy->roomInFront()) {
-      KvoCac& buffer = message;
-      buffer.buffer_ -= length;
-      buffer.bufferLength_ += length;
-      buffer.messageLength_ += length;
-      buffer.dataOffset_ = 0;
-      roomy->roomEnd_ -= length;
-      roomy->roomLength_ -= length;
-      return true;
-    }
-    return message.makeRoomInFront(length);
-  }
-
-  // The storage in which the message's buffer lies, its room in front
-  // included.
-  static BufferStorage storage(const KvoMsg& message) {
-    BufferStorage storage = storageOf(message);
-    const KvoMsgRoom* const roomy = withRoom(message);
-    if (roomy != nullptr && storage.start != nullptr) {
-      storage.start -= roomy->roomInFront();
-    }
-    return storage;
-  }
-
-private:
-  // The message as a KvoMsgRoom, or null: its exact type, told by the one
-  // type information object of the class (a class derived from it would be
-  // a message of its own making). Should a program hold a type information
-  // object of its own for it, the message only writes its headers as any
-  // message does.
-  static bool hasRoom(const KvoMsg& message) { return &typeid(message) == &typeid(KvoMsgRoom); }
-  static KvoMsgRoom* withRoom(KvoMsg& message) {
-    return hasRoom(message) ? static_cast<KvoMsgRoom*>(&message) : nullptr;
-  }
-  static const KvoMsgRoom* withRoom(const KvoMsg& message) {
-    return hasRoom(message) ? static_cast<const KvoMsgRoom*>(&message) : nullptr;
-  }
-};
 
 bool writeHeader(KvoHdr& header, KvoMsg& message, const char* format,
                  std::initializer_list<HeaderPiece> pieces) {
