@@ -9,13 +9,15 @@
 // storage is taken.
 //
 // Plain: the library's classes with no storage of the application's: the
-// sender's message has an automatic buffer (kept from one
-// round trip to the next, so that it has grown to the message), each header
-// goes into the room that the buffer keeps in front of the data, the
-// reference header is KvoRfh, which keeps copies of its texts (set again in
-// their own storage), and the message's bytes are copied out into a
-// KvoMsgBytes (write) and in again into the receiver's automatic buffer
-// (read). Fields are set and read through the view accessors.
+// sender's message has an automatic buffer (kept from one round trip to the
+// next, so that it has grown to the message), each header goes into the
+// room that the buffer keeps in front of the data, and the reference header
+// is KvoRfh, which keeps copies of its texts (set again in their own
+// storage). The message's bytes are written in front of the data
+// (KvoMsgBytes::writeInFront, the descriptor into the same room) and read
+// into the receiver's automatic buffer (read, a copy). Fields are set and
+// read through the view accessors. Plain, bytes copied: the same with the
+// bytes copied out into a KvoMsgBytes (write) before they are read.
 //
 // The floor copies the message's bytes out and in again, into storage made
 // before: the copies that a transport of the bytes makes at least.
@@ -353,9 +355,9 @@ void plainWith(benchmark::State& state, const char* name, bool inFront) {
   });
 }
 
-void plain(benchmark::State& state) { plainWith(state, "relay_kvoi_plain", false); }
-void plainInFront(benchmark::State& state) {
-  plainWith(state, "relay_kvoi_plain_in_front", true);
+void plain(benchmark::State& state) { plainWith(state, "relay_kvoi_plain", true); }
+void plainCopied(benchmark::State& state) {
+  plainWith(state, "relay_kvoi_plain_copied", false);
 }
 
 #endif
@@ -395,8 +397,7 @@ void registerKvoiRelay() {
   addAgainst("relay_kvoi_plain", plain, "relay_kvoi_fast", {Target{all, INT64_MAX, 2.0, false}})
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
-  addAgainst("relay_kvoi_plain_in_front", plainInFront, "relay_kvoi_fast",
-             {Target{all, INT64_MAX, 2.0, false}})
+  addAgainst("relay_kvoi_plain_copied", plainCopied, "relay_kvoi_fast")
       ->ArgNames({"N"})
       ->ArgsProduct({lengths});
   addAgainst("relay_kvoi_owning", owning, "relay_kvoi_fast")

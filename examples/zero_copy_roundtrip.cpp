@@ -17,6 +17,14 @@
 // The storage is the sender's for every message it sends: giving it to the
 // message again (useStorageWithRoom) gives back the room that the headers
 // took.
+//
+// Without storage of the application's, an automatic buffer does much the
+// same: once it has grown it keeps room in front of the data, the headers go
+// there, and writeInFront puts the descriptor there too (a buffer with too
+// little room gets it once, its data moved). The receiver reads the bytes
+// into an automatic buffer of its own (KvoMsgBytes::read): the data is
+// copied twice, once in and once out, and no storage is taken once both
+// buffers have grown.
 #include <kvoi/kvoi.hpp>
 
 #include <cstdio>
@@ -38,11 +46,53 @@ int print(std::string_view label, std::string_view text) {
 
 } // namespace
 
+// The same message in automatic buffers: the sender's message and the
+// receiver's are kept for every message they handle, as their headers are.
+int automaticRoundTrip(KvoBin& data, std::string_view source) {
+  KvoMsg message;
+  KvoRfh reference;
+  KvoDlh deadLetter;
+  KvoMsgBytes bytes;
+  KvoMsg received;
+  KvoRfh names;
+  KvoDlh header;
+  if (!reference.setSourceNameView(source)) {
+    return failed("setting the source", reference);
+  }
+  if (!deadLetter.setDestinationQueueNameView("ORDERS.IN")) {
+    return failed("setting the routing", deadLetter);
+  }
+  for (int round = 0; round < 2; ++round) {
+    const char* sent = nullptr;
+    unsigned length = 0;
+    if (!message.writeItem(data) || !message.writeItem(reference) ||
+        !message.writeItem(deadLetter)) {
+      return failed("building the message", message);
+    }
+    const char* const headersAt = message.bufferPointer();
+    if (!bytes.writeInFront(message, sent, length)) {
+      return failed("writing the bytes", bytes);
+    }
+    if (!bytes.read(sent, length, received) || !received.readItem(header) ||
+        !received.readItem(names)) {
+      return failed("reading the message", received);
+    }
+    std::printf("automatic buffers, message %d: %u bytes, %s\n", round + 1, length,
+                sent + KVMD_LENGTH == headersAt ? "the descriptor in front, nothing moved"
+                                                : "moved once to make room in front");
+  }
+  print("from", names.sourceNameView());
+  return 0;
+}
+
 int main() {
   const std::string_view order = "order 4711: 12 crates of apples";
   const std::string_view source = "out/4711.csv";
   const std::string_view destination = "in/4711.csv";
   KvoBin data(order.data(), static_cast<unsigned>(order.size()));
+  if (automaticRoundTrip(data, source) != 0) {
+    return 1;
+  }
 
   // The sender: one storage, sized for descriptor, headers and data, made
   // once for every message it sends.

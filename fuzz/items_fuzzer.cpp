@@ -137,11 +137,36 @@ void exerciseCopyFree(const Input& input) {
   std::memcpy(withRoom.KVMD(), plain.KVMD(), sizeof(KVMD));
   KvoDlh first(deadLetter);
   KvoDlh second(deadLetter);
-  KVOI_FUZZ_CHECK(plain.writeItem(first) == withRoom.writeItem(second));
+  const bool plainWritten = plain.writeItem(first);
+  KVOI_FUZZ_CHECK(plainWritten == withRoom.writeItem(second));
   KVOI_FUZZ_CHECK(messageBytes(plain) == messageBytes(withRoom));
   KVOI_FUZZ_CHECK(std::memcmp(plain.KVMD(), withRoom.KVMD(), sizeof(KVMD)) == 0);
   KVOI_FUZZ_CHECK(Position(plain) == Position(withRoom));
   KVOI_FUZZ_CHECK(withRoom.bufferPointer() == roomy.data());
+
+  // The same into an automatic buffer grown well beyond the data, whose room
+  // in front takes the header; then the descriptor written in front of the
+  // data of both automatic messages: the bytes that write() gives.
+  KvoMsg grown;
+  KVOI_FUZZ_CHECK(grown.moreBytes(static_cast<unsigned>(data.size()) + 4096));
+  KVOI_FUZZ_CHECK(grown.write(static_cast<unsigned>(data.size()), data.data()));
+  KVOI_FUZZ_CHECK(grown.setDataOffset(loaded.dataOffset()));
+  std::memcpy(grown.KVMD(), loaded.KVMD(), sizeof(KVMD));
+  KvoDlh third(deadLetter);
+  KVOI_FUZZ_CHECK(grown.writeItem(third) == plainWritten);
+  KVOI_FUZZ_CHECK(messageBytes(grown) == messageBytes(plain));
+  KVOI_FUZZ_CHECK(std::memcmp(grown.KVMD(), plain.KVMD(), sizeof(KVMD)) == 0);
+  KVOI_FUZZ_CHECK(Position(grown) == Position(plain));
+  KvoMsgBytes copied;
+  KvoMsgBytes inFront;
+  const char* bytes = nullptr;
+  unsigned length = 0;
+  for (KvoMsg* message : {&plain, &grown}) {
+    const bool written = copied.write(*message);
+    KVOI_FUZZ_CHECK(inFront.writeInFront(*message, bytes, length) == written);
+    KVOI_FUZZ_CHECK(!written || std::string(bytes, length) ==
+                                    std::string(copied.bytes(), copied.length()));
+  }
 }
 
 } // namespace

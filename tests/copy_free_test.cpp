@@ -581,6 +581,185 @@ TEST(RoomInFront, ViewsIntoTheRoomAreWrittenAsTheyWere) {
   EXPECT_EQ(messageBytes(message), messageBytes(expected));
 }
 
+// --- Room in front of an automatic buffer ---------------------------------------
+
+// An automatic message that has grown to bytes and been cleared: its buffer
+// keeps the room that growing gives it.
+void growAndClear(KvoMsg& message, unsigned bytes) {
+  ASSERT_TRUE(message.moreBytes(bytes));
+  ASSERT_TRUE(message.clearMessage());
+}
+
+// Headers go into the room of a grown automatic buffer: the data stays, the
+// buffer's length is the one the write without room gives, nothing is
+// allocated; clearing the message gives the buffer its room back, for the
+// next message's headers.
+TEST(AutomaticRoom, HeadersGoIntoAGrownBuffersRoomWithoutMovingTheData) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  for (const HeaderCase& header : headerCases()) {
+    SCOPED_TRACE(header.name);
+    const unsigned length = lengthOf(header);
+    const Outcome expected = ordinaryWrite(header);
+    KvoMsg message;
+    growAndClear(message, 4096);
+    const char* const home = message.bufferPointer();
+    const unsigned bufferLength = message.bufferLength();
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+      describe(message);
+      ASSERT_EQ(message.bufferPointer(), home);
+      bool written = false;
+      EXPECT_EQ(allocationsOf([&] { written = header.write(message); }), 0);
+      expectSameOutcome(outcomeOf(message, written), expected);
+      EXPECT_EQ(message.bufferPointer() + length, home) << "the data moved";
+      EXPECT_EQ(message.bufferLength(), bufferLength);
+      ASSERT_TRUE(message.clearMessage());
+      EXPECT_EQ(message.bufferPointer(), home);
+    }
+  }
+}
+
+// Bytes that lie in the buffer's storage outside its message data (a header
+// read while it stood in the room, before the message was cleared) are
+// taken before a header or a growing write overwrites or frees them.
+TEST(AutomaticRoom, BytesInTheStorageOutsideTheMessageAreWrittenAsTheyWere) {
+  const KvoRfhView source = namedReferenceView();
+  KvoMsg message;
+  growAndClear(message, 2048);
+  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+  KvoRfhView written(source);
+  ASSERT_TRUE(message.writeItem(written));
+  const std::string header = messageBytes(message).substr(0, lengthOf({"", writer(source)}));
+  KvoRfhView viewed;
+  ASSERT_TRUE(message.setDataOffset(0));
+  ASSERT_TRUE(message.readItem(viewed));
+  ASSERT_TRUE(message.clearMessage());
+  ASSERT_LT(viewed.sourceName().data(), message.bufferPointer()) << "not in the room";
+
+  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+  ASSERT_TRUE(message.writeItem(viewed));
+  KvoMsg expected;
+  ASSERT_TRUE(expected.write(static_cast<unsigned>(kData.size()), kData.data()));
+  KvoRfhView again(source);
+  ASSERT_TRUE(expected.writeItem(again));
+  EXPECT_EQ(messageBytes(message), messageBytes(expected));
+
+  // A write from the room that makes the buffer grow writes the bytes that
+  // were there, not those of freed storage.
+  KvoMsg grower;
+  growAndClear(grower, 1024);
+  ASSERT_TRUE(grower.write(static_cast<unsigned>(kData.size()), kData.data()));
+  KvoDlh dlh;
+  ASSERT_TRUE(dlh.setDestinationQueueNameView("ORDERS.IN"));
+  ASSERT_TRUE(grower.writeItem(dlh));
+  const std::string grown = messageBytes(grower);
+  const char* const old = grower.bufferPointer();
+  ASSERT_TRUE(grower.clearMessage());
+  ASSERT_NE(grower.bufferPointer(), old) << "the header did not go into the room";
+  const unsigned end = grower.bufferLength();
+  ASSERT_TRUE(grower.setDataOffset(end));
+  ASSERT_TRUE(grower.write(static_cast<unsigned>(grown.size()), old));
+  EXPECT_GT(grower.bufferLength(), end) << "the buffer did not grow";
+  EXPECT_EQ(messageBytes(grower).substr(end), grown);
+}
+
+// writeInFront of an automatic message: the bytes that write() gives, in
+// front of the message's own data where its buffer has the room, which a
+// short buffer gets once, its data moved into new storage.
+TEST(AutomaticRoom, DescriptorGoesInFrontOfTheDataAsWriteGivesTheBytes) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  struct Case {
+    const char* name;
+    unsigned grownTo; // 0: no buffer
+    bool withHeader;
+    bool dataStays; // in front of the data without moving it
+  };
+  const Case cases[] = {{"no buffer", 0, false, false},
+                        {"short buffer", 16, false, false},
+                        {"short buffer with a header", 16, true, false},
+                        {"grown buffer", 4096, false, true},
+                        {"grown buffer with a header", 4096, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvoMsg message;
+    if (c.grownTo > 0) {
+      growAndClear(message, c.grownTo);
+      ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+    }
+    if (c.withHeader) {
+      KvoDlh header;
+      ASSERT_TRUE(header.setDestinationQueueNameView("ORDERS.IN"));
+      ASSERT_TRUE(message.writeItem(header));
+    }
+    ASSERT_TRUE(message.setReplyToQueueNameView("ORDERS.REPLY"));
+    KvoMsgBytes copied;
+    ASSERT_TRUE(copied.write(message));
+    const std::string before = messageBytes(message);
+    const char* const dataAt = message.bufferPointer();
+    KvoMsgBytes inFront;
+    const char* bytes = nullptr;
+    unsigned length = 0;
+    long allocations = 0;
+    EXPECT_EQ(allocations = allocationsOf([&] {
+                ASSERT_TRUE(inFront.writeInFront(message, bytes, length));
+              }),
+              c.dataStays ? 0 : 1);
+    EXPECT_EQ(std::string(bytes, length), std::string(copied.bytes(), copied.length()));
+    EXPECT_EQ(messageBytes(message), before);
+    expectCodes(message, KVCC_OK, KVRC_NONE);
+    if (c.grownTo == 0) {
+      EXPECT_EQ(bytes, inFront.bytes());
+      continue;
+    }
+    EXPECT_EQ(bytes + KVMD_LENGTH, message.bufferPointer());
+    if (c.dataStays) {
+      EXPECT_EQ(message.bufferPointer(), dataAt);
+    }
+    // The room stays with the buffer: the next message, built the same way,
+    // goes in front of its data without a move.
+    ASSERT_TRUE(message.clearMessage());
+    ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+    if (c.withHeader) {
+      KvoDlh header;
+      ASSERT_TRUE(message.writeItem(header));
+    }
+    const char* const nextData = message.bufferPointer();
+    EXPECT_EQ(allocationsOf([&] { ASSERT_TRUE(inFront.writeInFront(message, bytes, length)); }),
+              0);
+    EXPECT_EQ(message.bufferPointer(), nextData);
+    EXPECT_EQ(bytes + KVMD_LENGTH, nextData);
+  }
+
+  // A short buffer that finds no storage for the room: 2071 on the bytes,
+  // the message as it was.
+  KvoMsg message;
+  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+  const char* const dataAt = message.bufferPointer();
+  KvoMsgBytes refused;
+  const char* bytes = reinterpret_cast<const char*>(1);
+  unsigned length = 1;
+  const auto run =
+      kvoi_test::runFailingAllocation(1, [&] { return refused.writeInFront(message, bytes, length); });
+  EXPECT_TRUE(run.failed);
+  EXPECT_FALSE(run.result);
+  EXPECT_TRUE(hasCodes(refused, KVCC_FAILED, KVRC_OUT_OF_STORAGE));
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(message.bufferPointer(), dataAt);
+  EXPECT_EQ(messageBytes(message), kData);
+  expectCodes(message, KVCC_OK, KVRC_NONE);
+
+  // A buffer of the application's has no room of the library's: 6113.
+  std::vector<char> storage(KVMD_LENGTH + kData.size());
+  KvoMsg application;
+  ASSERT_TRUE(application.useEmptyBuffer(storage.data() + KVMD_LENGTH,
+                                         static_cast<unsigned>(kData.size())));
+  ASSERT_TRUE(application.write(static_cast<unsigned>(kData.size()), kData.data()));
+  EXPECT_FALSE(refused.writeInFront(application, bytes, length));
+  EXPECT_TRUE(hasCodes(refused, KVCC_FAILED, KVRC_BUFFER_TOO_SMALL));
+}
+
 // --- The reference header with views ----------------------------------------
 
 // A header's bytes in front of some data, to be read by both classes.
@@ -789,6 +968,52 @@ TEST(CopyFreeRoundTrip, TakesNoStorageOnceItsBuffersExist) {
   bool passed = false;
   EXPECT_EQ(allocationsOf([&] { passed = chain.run(readAll); }), 0);
   EXPECT_TRUE(passed);
+}
+
+// The plain path: automatic buffers on both sides, the reference header's
+// texts in KvoRfh, the bytes written out (copied, or in front of the data)
+// and read into the receiver's buffer. Once the buffers have grown and the
+// headers hold texts of these lengths, a round trip takes no storage.
+TEST(CopyFreeRoundTrip, PlainPathTakesNoStorageOnceItsBuffersHaveGrown) {
+  KVOI_REQUIRE_ALLOCATION_FAILURES();
+  for (const bool inFront : {false, true}) {
+    SCOPED_TRACE(inFront ? "bytes in front of the data" : "bytes copied");
+    KvoBin data(kData.data(), static_cast<unsigned>(kData.size()));
+    KvoMsg sent;
+    KvoRfh reference;
+    KvoDlh deadLetter;
+    KvoMsgBytes bytes;
+    KvoMsg received;
+    KvoRfh referenceRead;
+    KvoDlh deadLetterRead;
+    const auto roundTrip = [&] {
+      const char* start = nullptr;
+      unsigned length = 0;
+      const bool out =
+          sent.writeItem(data) && reference.setSourceNameView("file:///var/spool/out") &&
+          reference.setDestinationNameView("file:///var/spool/in") && sent.writeItem(reference) &&
+          deadLetter.setDestinationQueueNameView("ORDERS.INBOUND") &&
+          sent.writeItem(deadLetter) &&
+          (inFront ? bytes.writeInFront(sent, start, length) : bytes.write(sent));
+      if (!inFront) {
+        start = bytes.bytes();
+        length = bytes.length();
+      }
+      return out && bytes.read(start, length, received) && received.readItem(deadLetterRead) &&
+             received.readItem(referenceRead) &&
+             deadLetterRead.destinationQueueNameView() == "ORDERS.INBOUND" &&
+             referenceRead.sourceNameView() == "file:///var/spool/out" &&
+             referenceRead.destinationNameView() == "file:///var/spool/in" &&
+             received.dataLength() == kData.size() &&
+             std::memcmp(received.dataPointer(), kData.data(), kData.size()) == 0;
+    };
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+      ASSERT_TRUE(roundTrip());
+    }
+    bool passed = false;
+    EXPECT_EQ(allocationsOf([&] { passed = roundTrip(); }), 0);
+    EXPECT_TRUE(passed);
+  }
 }
 
 } // namespace

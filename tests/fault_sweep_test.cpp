@@ -859,11 +859,53 @@ void copyFreePath(SweepRun& run) {
   }
 }
 
+// Automatic buffers with room in front: a grown buffer takes a header into
+// its room without storage; the descriptor goes in front of its data; a
+// short buffer gets the room for it by moving its data into new storage.
+void automaticRoom(SweepRun& run) {
+  KvoMsg message;
+  run.step("grow an automatic buffer", KVCC_FAILED,
+           [&] { return outcome(message.moreBytes(2048), message); });
+  run.step("write into the grown buffer", KVCC_FAILED,
+           [&] { return outcome(message.write(10, "order 4711"), message); });
+  KvoDlh dlh;
+  EXPECT_TRUE(dlh.setDestinationQueueNameView("ORDERS.IN"));
+  write(run, "write KvoDlh into an automatic buffer's room", message, dlh);
+  KvoMsgBytes bytes;
+  const char* start = nullptr;
+  unsigned length = 0;
+  run.step("KvoMsgBytes::writeInFront of a grown buffer", KVCC_FAILED,
+           [&] { return outcome(bytes.writeInFront(message, start, length), bytes); });
+  expectSound(message, "grown automatic message", run);
+
+  KvoMsg small;
+  run.step("write into a short automatic buffer", KVCC_FAILED,
+           [&] { return outcome(small.write(3, "abc"), small); });
+  KvoMsgBytes smallBytes;
+  const char* smallStart = nullptr;
+  unsigned smallLength = 0;
+  run.step("KvoMsgBytes::writeInFront of a short buffer", KVCC_FAILED, [&] {
+    return outcome(smallBytes.writeInFront(small, smallStart, smallLength), smallBytes);
+  });
+  expectSound(small, "short automatic message", run);
+
+  const kvoi_test::UncountedAllocations uncounted;
+  if (run.clean()) {
+    KvoMsgBytes copied;
+    EXPECT_TRUE(copied.write(message));
+    EXPECT_EQ(std::string(start, length), std::string(copied.bytes(), copied.length()));
+    EXPECT_TRUE(copied.write(small));
+    EXPECT_EQ(std::string(smallStart, smallLength),
+              std::string(copied.bytes(), copied.length()));
+  }
+}
+
 void scenario(SweepRun& run) {
   strings(run);
   bytesAndTracker(run);
   chainOfHeaders(run);
   copyFreePath(run);
+  automaticRoom(run);
   dataItems(run);
   messageBytes(run);
   optionsAndChannels(run);

@@ -315,12 +315,13 @@ bool KvoCac::keepRoomInFront(const unsigned int room) {
   if (roomInFrontOf(buffer_, bufferLength_) >= room) {
     return true;
   }
-  // The new buffer keeps at least the room that growing gives it, and room
-  // for what the buffer has taken from its room already (the headers in
-  // front of the data) as well, so that the next message, built the same
-  // way, finds the room without another move.
+  // The new buffer keeps at least the room that growing gives it, and twice
+  // the room asked for together with what the buffer had taken from its
+  // room already (headers in front of the data), so that the next messages,
+  // built the same way, find the room without another move, as doubling
+  // does for the buffer's length.
   const std::uint64_t moved = placeOf(buffer_, bufferLength_).moved;
-  const std::uint64_t wanted = (moved + room + 15) & ~std::uint64_t(15);
+  const std::uint64_t wanted = (2 * (moved + room) + 15) & ~std::uint64_t(15);
   const unsigned usual = roomFor(bufferLength_, true);
   char* const fresh =
       wanted > kMaxLength

@@ -127,8 +127,8 @@ private:
   KVOI_NODISCARD bool reallocate(const unsigned int length, const unsigned int room);
   /// Makes sure that an automatic buffer (not null) has at least room bytes
   /// of room in front of it, moving the message data into new storage when
-  /// it has less, with room enough for what the buffer had taken from its
-  /// room before as well; lengths and offset stay. 2071 when no storage is
+  /// it has less (then twice room and what the buffer had taken from its
+  /// room before); lengths and offset stay. 2071 when no storage is
   /// found, leaving everything as it was.
   KVOI_NODISCARD bool keepRoomInFront(const unsigned int room);
   void freeAutomaticBuffer();
