@@ -14,17 +14,13 @@ using namespace kvoi_internal;
 namespace {
 unsigned smaller(unsigned a, unsigned b) { return a < b ? a : b; }
 
-// The room in front of a new automatic buffer of length bytes. A buffer
-// that grows (moreBytes, a header put in front) keeps room for headers: as
-// much as its own length, up to 1 KiB, enough for a chain of headers and the
-// descriptor in front of its data at little cost in storage for short
-// messages. A buffer of the length asked for (resizeBuffer, a copy) keeps
-// none.
+// The room that an automatic buffer of length bytes keeps in front of it
+// when it grows (moreBytes, a header put in front): as much as its own
+// length, up to 1 KiB, enough for a chain of headers and the descriptor in
+// front of its data at little cost in storage for short messages. A buffer
+// of the length asked for (resizeBuffer, and so a copy) keeps none.
 constexpr unsigned kLargestRoom = 1024;
-unsigned roomFor(unsigned length, bool growing) {
-  if (!growing) {
-    return 0;
-  }
+unsigned roomFor(unsigned length) {
   const unsigned room = length & ~15u;
   return room < kLargestRoom ? room : kLargestRoom;
 }
@@ -156,7 +152,7 @@ bool KvoCac::moreBytes(const unsigned int length) {
     return false;
   }
   const unsigned grown = grownLength(bufferLength_, need);
-  return reallocate(grown, roomFor(grown, true));
+  return reallocate(grown, roomFor(grown));
 }
 
 bool KvoCac::makeRoomInFront(const unsigned int length) {
@@ -185,7 +181,7 @@ bool KvoCac::makeRoomInFront(const unsigned int length) {
     // buffer and then move it again; placing it behind the room at once keeps
     // a grow to one pass over the data.
     const unsigned grown = prependedLength(bufferLength_, dataOffset_, length, need);
-    char* fresh = allocateBuffer(grown, roomFor(grown, true));
+    char* fresh = allocateBuffer(grown, roomFor(grown));
     if (fresh == nullptr) {
       setCodes(KVCC_FAILED, KVRC_OUT_OF_STORAGE);
       return false;
@@ -322,7 +318,7 @@ bool KvoCac::keepRoomInFront(const unsigned int room) {
   // does for the buffer's length.
   const std::uint64_t moved = placeOf(buffer_, bufferLength_).moved;
   const std::uint64_t wanted = (2 * (moved + room) + 15) & ~std::uint64_t(15);
-  const unsigned usual = roomFor(bufferLength_, true);
+  const unsigned usual = roomFor(bufferLength_);
   char* const fresh =
       wanted > kMaxLength
           ? nullptr

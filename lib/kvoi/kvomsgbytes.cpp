@@ -156,7 +156,23 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
 }
 
 bool KvoMsgBytes::writeInFront(KvoMsgRoom& message, const char*& bytes, unsigned& length) {
-  return writeInFront(static_cast<KvoMsg&>(message), bytes, length);
+  // The room is the application's storage, which the message knows:
+  // nothing to find out or make.
+  bytes = nullptr;
+  length = 0;
+  unsigned total = 0;
+  if (!checkMessage(message, total)) {
+    return false;
+  }
+  if (message.roomInFront() < KVMD_LENGTH) {
+    setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
+    return false;
+  }
+  char* const start = message.bufferPointer() - KVMD_LENGTH;
+  std::memcpy(start, message.KVMD(), KVMD_LENGTH);
+  bytes = start;
+  length = total;
+  return true;
 }
 
 bool KvoMsgBytes::writeInFront(KvoMsg& message, const char*& bytes, unsigned& length) {

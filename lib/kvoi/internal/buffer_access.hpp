@@ -4,13 +4,16 @@
 // The buffer operations that only the header marshalling and the message's
 // bytes use: room in front of the message data, taken from the room that a
 // KvoMsgRoom or an automatic buffer keeps in front of it where there is as
-// much.
+// much. The header marshalling's are inline, as every header write makes
+// them.
 
+#include <typeinfo>
+
+#include "../kvomsg.hpp"
+#include "../kvomsgroom.hpp"
 #include "buffer_storage.hpp"
 
 class KvoErr;
-class KvoMsg;
-class KvoMsgRoom;
 
 namespace kvoi_internal {
 
@@ -19,7 +22,20 @@ public:
   // Room for length bytes in front of the message data, made part of the
   // message: taken from the room in front of the buffer when it has as much,
   // the data staying where it is; else made by moving the data.
-  static bool makeRoomInFront(KvoMsg& message, unsigned length);
+  static bool makeRoomInFront(KvoMsg& message, unsigned length) {
+    KvoMsgRoom* const roomy = withRoom(message);
+    if (roomy != nullptr && length > 0 && length <= roomy->roomInFront()) {
+      KvoCac& buffer = message;
+      buffer.buffer_ -= length;
+      buffer.bufferLength_ += length;
+      buffer.messageLength_ += length;
+      buffer.dataOffset_ = 0;
+      roomy->roomEnd_ -= length;
+      roomy->roomLength_ -= length;
+      return true;
+    }
+    return message.makeRoomInFront(length);
+  }
 
   // Where length bytes can go right in front of the message data, leaving
   // the message as it is: the room of a KvoMsgRoom, or of an automatic
@@ -30,11 +46,28 @@ public:
 
   // The storage in which the message's buffer lies, its room in front
   // included.
-  static BufferStorage storage(const KvoMsg& message);
+  static BufferStorage storage(const KvoMsg& message) {
+    BufferStorage storage = storageOf(message);
+    const KvoMsgRoom* const roomy = withRoom(message);
+    if (roomy != nullptr && storage.start != nullptr) {
+      storage.start -= roomy->roomInFront();
+    }
+    return storage;
+  }
 
 private:
-  static KvoMsgRoom* withRoom(KvoMsg& message);
-  static const KvoMsgRoom* withRoom(const KvoMsg& message);
+  // The message as a KvoMsgRoom, or null: its exact type, told by the one
+  // type information object of the class (a class derived from it would be
+  // a message of its own making). Should a program hold a type information
+  // object of its own for it, the message only writes its headers as any
+  // message does.
+  static bool hasRoom(const KvoMsg& message) { return &typeid(message) == &typeid(KvoMsgRoom); }
+  static KvoMsgRoom* withRoom(KvoMsg& message) {
+    return hasRoom(message) ? static_cast<KvoMsgRoom*>(&message) : nullptr;
+  }
+  static const KvoMsgRoom* withRoom(const KvoMsg& message) {
+    return hasRoom(message) ? static_cast<const KvoMsgRoom*>(&message) : nullptr;
+  }
 };
 
 } // namespace kvoi_internal
