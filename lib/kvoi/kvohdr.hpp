@@ -24,7 +24,9 @@
 ///   go into the header (they now describe the data behind it), the message
 ///   gets the header's format name, encoding 546 and character set 0, and the
 ///   header's bytes are written at the data pointer, followed by the data; the
-///   data pointer and the message length end behind the data.
+///   data pointer and the message length end behind the data. Where the
+///   buffer has as much room in front of it (a KvoMsgRoom's, or an automatic
+///   buffer's, KvoCac), the header goes there and the data stays in place.
 /// - pasteIn checks, in this order, the 4-character structure id at the data
 ///   pointer (6107, also for fewer than 4 bytes), the message's encoding 546
 ///   (6106), the message's format against the header's format name (6119),
