@@ -551,6 +551,19 @@ TEST(RoomInFront, DescriptorGoesInFrontOfTheDataAsWriteGivesTheBytes) {
   EXPECT_TRUE(hasCodes(refused, KVCC_FAILED, KVRC_STRUCTURE_ID_MISMATCH));
 }
 
+// The data and then viewed, whose texts are views of bytes in message's
+// own storage, written into message: the bytes that the same data and the
+// header viewed was read from give in a new message.
+void expectWrittenAsTheSource(KvoMsg& message, KvoRfhView& viewed, const KvoRfhView& source) {
+  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
+  ASSERT_TRUE(message.writeItem(viewed));
+  KvoMsg expected;
+  ASSERT_TRUE(expected.write(static_cast<unsigned>(kData.size()), kData.data()));
+  KvoRfhView again(source);
+  ASSERT_TRUE(expected.writeItem(again));
+  EXPECT_EQ(messageBytes(message), messageBytes(expected));
+}
+
 // Texts viewed in the room and written by a header into that room: taken
 // before the record overwrites them.
 TEST(RoomInFront, ViewsIntoTheRoomAreWrittenAsTheyWere) {
@@ -572,13 +585,7 @@ TEST(RoomInFront, ViewsIntoTheRoomAreWrittenAsTheyWere) {
   ASSERT_TRUE(inRoom.readItem(viewed));
   ASSERT_EQ(viewed.sourceName().data(), storage.data() + sizeof(KVRMH));
 
-  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
-  ASSERT_TRUE(message.writeItem(viewed));
-  KvoMsg expected;
-  ASSERT_TRUE(expected.write(static_cast<unsigned>(kData.size()), kData.data()));
-  KvoRfhView again(source);
-  ASSERT_TRUE(expected.writeItem(again));
-  EXPECT_EQ(messageBytes(message), messageBytes(expected));
+  expectWrittenAsTheSource(message, viewed, source);
 }
 
 // --- Room in front of an automatic buffer ---------------------------------------
@@ -630,20 +637,13 @@ TEST(AutomaticRoom, BytesInTheStorageOutsideTheMessageAreWrittenAsTheyWere) {
   ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
   KvoRfhView written(source);
   ASSERT_TRUE(message.writeItem(written));
-  const std::string header = messageBytes(message).substr(0, lengthOf({"", writer(source)}));
   KvoRfhView viewed;
   ASSERT_TRUE(message.setDataOffset(0));
   ASSERT_TRUE(message.readItem(viewed));
   ASSERT_TRUE(message.clearMessage());
   ASSERT_LT(viewed.sourceName().data(), message.bufferPointer()) << "not in the room";
 
-  ASSERT_TRUE(message.write(static_cast<unsigned>(kData.size()), kData.data()));
-  ASSERT_TRUE(message.writeItem(viewed));
-  KvoMsg expected;
-  ASSERT_TRUE(expected.write(static_cast<unsigned>(kData.size()), kData.data()));
-  KvoRfhView again(source);
-  ASSERT_TRUE(expected.writeItem(again));
-  EXPECT_EQ(messageBytes(message), messageBytes(expected));
+  expectWrittenAsTheSource(message, viewed, source);
 
   // A write from the room that makes the buffer grow writes the bytes that
   // were there, not those of freed storage.
