@@ -157,15 +157,15 @@ void exerciseCopyFree(const Input& input) {
   KVOI_FUZZ_CHECK(messageBytes(grown) == messageBytes(plain));
   KVOI_FUZZ_CHECK(std::memcmp(grown.KVMD(), plain.KVMD(), sizeof(KVMD)) == 0);
   KVOI_FUZZ_CHECK(Position(grown) == Position(plain));
-  KvoMsgBytes copied;
+  KvoMsgBytes writer;
   KvoMsgBytes inFront;
   const char* bytes = nullptr;
   unsigned length = 0;
   for (KvoMsg* message : {&plain, &grown}) {
-    const bool written = copied.write(*message);
+    const bool written = writer.write(*message);
     KVOI_FUZZ_CHECK(inFront.writeInFront(*message, bytes, length) == written);
     KVOI_FUZZ_CHECK(!written || std::string(bytes, length) ==
-                                    std::string(copied.bytes(), copied.length()));
+                                    std::string(writer.bytes(), writer.length()));
   }
 }
 
