@@ -22,7 +22,7 @@ class BufferAccess;
 /// used in place, never grown or freed; it must be writable and outlive its use).
 ///
 /// An automatic buffer that grows keeps room in front of it in its storage (as
-/// much as its own length, up to about 1 KiB). A header put in front of the
+/// much as its own length, up to 1 KiB). A header put in front of the
 /// data goes there when it fits: bufferPointer() moves back by the header's
 /// length, bufferLength() stays, and the data stays where it is instead of
 /// moving behind the header. clearMessage() gives the buffer its whole room
@@ -109,14 +109,14 @@ private:
   /// buffer start, and the room's bytes are undefined until written. An
   /// automatic buffer with as much room in front of it takes it from there
   /// (the buffer starts earlier, the data stays); otherwise the whole message
-  /// data moves length bytes towards the buffer end in one copy. A buffer too small for
-  /// both grows to the length that moreBytes(length) behind the data pointer
-  /// and then the write of the data behind the room would reach (each step to
-  /// twice the buffer length when that is more than needed and fits in 32
-  /// bits, else to what is needed), by one allocation that receives the data
-  /// behind the room. Fails with 6113 for an
-  /// application buffer without the room and 2071 for a total beyond 32 bits
-  /// or refused storage, leaving buffer, lengths and offset as they were.
+  /// data moves length bytes towards the buffer end in one copy. A buffer too
+  /// small for both grows to the length that moreBytes(length) behind the
+  /// data pointer and then the write of the data behind the room would reach
+  /// (each step to twice the buffer length when that is more than needed and
+  /// fits in 32 bits, else to what is needed), by one allocation that
+  /// receives the data behind the room. Fails with 6113 for an application
+  /// buffer without the room and 2071 for a total beyond 32 bits or refused
+  /// storage, leaving buffer, lengths and offset as they were.
   KVOI_NODISCARD bool makeRoomInFront(const unsigned int length);
   /// write() of a source in this automatic buffer's storage but not wholly in
   /// its message data, whose bytes growing would not keep: written from a copy

@@ -17,11 +17,11 @@ namespace {
 constexpr std::int32_t kVersion = 1;
 
 // Sets a text to length bytes; a failure leaves it as it was, codes
-// included, and puts the failure's codes on the header. Where the text's storage already has the
-// length that KvoStr::set gives it, the text is set in place (no storage is
-// taken, so it cannot fail): a header set again, or read again, with texts
-// of the same lengths takes no storage. Otherwise the text is built aside,
-// as a failed set would leave the text empty.
+// included, and puts the failure's codes on the header. Where the text's
+// storage already has the length that KvoStr::set gives it, the text is set
+// in place, taking no storage: a header set again, or read again, with texts
+// of the same lengths takes none. Otherwise the text is built aside, as a
+// set that finds no storage would leave the text empty.
 bool setTextOf(KvoRfh& header, KvoStr& text, const char* bytes, unsigned length) {
   const bool terminated = length > 0 && std::memchr(bytes, '\0', length) != nullptr;
   const std::uint64_t storage = length == 0 ? 0 : std::uint64_t(length) + (terminated ? 0 : 1);
