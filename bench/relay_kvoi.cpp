@@ -84,6 +84,34 @@ std::string_view destinationNameOf(const KvoRfh& reference) {
   return reference.destinationNameView();
 }
 
+// The reference header's names set: as views of the application's texts
+// (KvoRfhView), or copied into the header's own storage (KvoRfh).
+bool setNames(const RelayMessage& relay, KvoRfhView& reference) {
+  reference.setSourceName(relay.sourceName);
+  reference.setDestinationName(relay.destinationName);
+  return true;
+}
+bool setNames(const RelayMessage& relay, KvoRfh& reference) {
+  return reference.setSourceNameView(relay.sourceName) &&
+         reference.setDestinationNameView(relay.destinationName);
+}
+
+// The sender's headers, written in front of the message's data: the
+// reference header, then the dead-letter header outermost.
+template <class Reference, class Steps>
+bool writeHeaders(const RelayMessage& relay, KvoMsg& message, Reference& reference,
+                  KvoDlh& deadLetter, Steps& steps) {
+  if (!setNames(relay, reference) || !message.writeItem(reference)) {
+    return false;
+  }
+  steps.mark("out: reference header");
+  if (!setRouting(relay, deadLetter) || !message.writeItem(deadLetter)) {
+    return false;
+  }
+  steps.mark("out: dead-letter header");
+  return true;
+}
+
 template <class Reference>
 void readFields(const KvoMsg& message, const KvoDlh& deadLetter, const Reference& reference,
                 RelayReceived& received) {
@@ -147,16 +175,9 @@ bool fastRoundTrip(const RelayMessage& relay, FastSide& side, Receiver<KvoRfhVie
     return false;
   }
   steps.mark("out: data");
-  side.reference.setSourceName(relay.sourceName);
-  side.reference.setDestinationName(relay.destinationName);
-  if (!message.writeItem(side.reference)) {
+  if (!writeHeaders(relay, message, side.reference, side.deadLetter, steps)) {
     return false;
   }
-  steps.mark("out: reference header");
-  if (!setRouting(relay, side.deadLetter) || !message.writeItem(side.deadLetter)) {
-    return false;
-  }
-  steps.mark("out: dead-letter header");
   const char* bytes = nullptr;
   unsigned length = 0;
   if (!side.bytes.writeInFront(message, bytes, length)) {
@@ -190,16 +211,9 @@ bool plainRoundTrip(const RelayMessage& relay, PlainSide& side, Receiver<KvoRfh>
     return false;
   }
   steps.mark("out: data");
-  KvoRfh& reference = side.reference;
-  if (!reference.setSourceNameView(relay.sourceName) ||
-      !reference.setDestinationNameView(relay.destinationName) || !message.writeItem(reference)) {
+  if (!writeHeaders(relay, message, side.reference, side.deadLetter, steps)) {
     return false;
   }
-  steps.mark("out: reference header");
-  if (!setRouting(relay, side.deadLetter) || !message.writeItem(side.deadLetter)) {
-    return false;
-  }
-  steps.mark("out: dead-letter header");
   const char* bytes = nullptr;
   unsigned length = 0;
   if (inFront) {

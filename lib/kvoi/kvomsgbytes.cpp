@@ -155,23 +155,31 @@ bool KvoMsgBytes::write(const KvoMsg& message, char* buffer, const unsigned size
   return true;
 }
 
+namespace {
+// The descriptor written into the start bytes in front of the message's
+// data, and the message's bytes from there.
+void writeDescriptorAt(char* start, const KvoMsg& message, unsigned total, const char*& bytes,
+                       unsigned& length) {
+  std::memcpy(start, message.KVMD(), KVMD_LENGTH);
+  bytes = start;
+  length = total;
+}
+} // namespace
+
 bool KvoMsgBytes::writeInFront(KvoMsgRoom& message, const char*& bytes, unsigned& length) {
-  // The room is the application's storage, which the message knows:
-  // nothing to find out or make.
   bytes = nullptr;
   length = 0;
   unsigned total = 0;
   if (!checkMessage(message, total)) {
     return false;
   }
+  // The room is the application's storage, which the message knows:
+  // nothing to find out or make.
   if (message.roomInFront() < KVMD_LENGTH) {
     setCodes(KVCC_FAILED, KVRC_BUFFER_TOO_SMALL);
     return false;
   }
-  char* const start = message.bufferPointer() - KVMD_LENGTH;
-  std::memcpy(start, message.KVMD(), KVMD_LENGTH);
-  bytes = start;
-  length = total;
+  writeDescriptorAt(message.bufferPointer() - KVMD_LENGTH, message, total, bytes, length);
   return true;
 }
 
@@ -194,9 +202,7 @@ bool KvoMsgBytes::writeInFront(KvoMsg& message, const char*& bytes, unsigned& le
   if (start == nullptr) {
     return false;
   }
-  std::memcpy(start, message.KVMD(), KVMD_LENGTH);
-  bytes = start;
-  length = total;
+  writeDescriptorAt(start, message, total, bytes, length);
   return true;
 }
 
