@@ -102,9 +102,8 @@ TEST_F(AmqpErrorsTest, UnreachableAddressesFailAndFailoverGoesPastThem) {
 
 TEST_F(AmqpErrorsTest, ApplicationBufferTooSmallGivesTheLengthAndLeavesTheMessage) {
   KvoAmqpConnection connection;
-  ASSERT_TRUE(connect(connection));
   KvoAmqpQueue queue;
-  ASSERT_TRUE(queue.open(connection, name_.c_str()));
+  ASSERT_TRUE(openQueue(connection, queue));
   const KvoMsg sent = textMessage("eleven char");
   ASSERT_TRUE(queue.put(sent));
 
@@ -135,9 +134,8 @@ TEST_F(AmqpErrorsTest, DataOverTheMaximumLengthAreRefusedOnPutAndLeftOnGet) {
   KvoChl limited = kvoi_test::channelFor(*broker_);
   ASSERT_TRUE(limited.setMaximumMessageLength(8));
   KvoAmqpConnection small;
-  ASSERT_TRUE(connect(small, limited));
   KvoAmqpQueue queue;
-  ASSERT_TRUE(queue.open(small, name_.c_str()));
+  ASSERT_TRUE(openQueue(small, limited, queue));
 
   EXPECT_TRUE(queue.put(textMessage("8 chars!")));
   EXPECT_FALSE(queue.put(textMessage("9 chars!!")));
@@ -148,9 +146,8 @@ TEST_F(AmqpErrorsTest, DataOverTheMaximumLengthAreRefusedOnPutAndLeftOnGet) {
   EXPECT_EQ(depth(), 1);
 
   KvoAmqpConnection large;
-  ASSERT_TRUE(connect(large));
   KvoAmqpQueue other;
-  ASSERT_TRUE(other.open(large, name_.c_str()));
+  ASSERT_TRUE(openQueue(large, other));
   KvoMsg got;
   KvoGmo options;
   ASSERT_TRUE(queue.get(got, options));
@@ -195,9 +192,8 @@ TEST_F(AmqpErrorsTest, QueueThatDoesNotExistOrHasGoneIsItsOwnCode) {
 
 TEST_F(AmqpErrorsTest, NoMessageAfterTheWaitAndAMessageThatArrivesDuringIt) {
   KvoAmqpConnection connection;
-  ASSERT_TRUE(connect(connection));
   KvoAmqpQueue queue;
-  ASSERT_TRUE(queue.open(connection, name_.c_str()));
+  ASSERT_TRUE(openQueue(connection, queue));
   KvoMsg got;
   KvoGmo options;
   EXPECT_FALSE(queue.get(got, options, KVAMQP_NO_WAIT));
@@ -253,9 +249,8 @@ TEST_F(AmqpErrorsTest, BrokenConnectionBacksOutTheUnitAndTheNextCallReconnects) 
   KvoChl channel = kvoi_test::channelFor(*broker_);
   ASSERT_TRUE(channel.setChannelName(name.c_str()));
   KvoAmqpConnection connection;
-  ASSERT_TRUE(connect(connection, channel));
   KvoAmqpQueue queue;
-  ASSERT_TRUE(queue.open(connection, name_.c_str()));
+  ASSERT_TRUE(openQueue(connection, channel, queue));
   ASSERT_TRUE(queue.put(textMessage("in flight")));
   KvoGmo options;
   options.setSyncPointParticipation(1);

@@ -249,9 +249,8 @@ TEST_F(AmqpQueueTest, SyncPointGetsWaitForCommitAndBackoutReturnsThemCountedOnce
 
   // Committed is gone for good: a new connection finds only the other one.
   KvoAmqpConnection other;
-  ASSERT_TRUE(connect(other));
   KvoAmqpQueue again;
-  ASSERT_TRUE(again.open(other, name_.c_str()));
+  ASSERT_TRUE(openQueue(other, again));
   KvoGmo plain;
   ASSERT_TRUE(again.get(got, plain));
   EXPECT_FALSE(again.get(got, plain));
@@ -282,9 +281,8 @@ TEST_F(AmqpQueueTest, UncommittedGetsReturnWhenTheConnectionCloses) {
   ASSERT_TRUE(queue_.put(sent));
   {
     KvoAmqpConnection getter;
-    ASSERT_TRUE(connect(getter));
     KvoAmqpQueue queue;
-    ASSERT_TRUE(queue.open(getter, name_.c_str()));
+    ASSERT_TRUE(openQueue(getter, queue));
     KvoGmo options;
     options.setSyncPointParticipation(1);
     KvoMsg got;
@@ -296,9 +294,8 @@ TEST_F(AmqpQueueTest, UncommittedGetsReturnWhenTheConnectionCloses) {
   // Without sync point a got message is gone as soon as get returns.
   {
     KvoAmqpConnection getter;
-    ASSERT_TRUE(connect(getter));
     KvoAmqpQueue queue;
-    ASSERT_TRUE(queue.open(getter, name_.c_str()));
+    ASSERT_TRUE(openQueue(getter, queue));
     KvoGmo options;
     KvoMsg got;
     ASSERT_TRUE(queue.get(got, options));

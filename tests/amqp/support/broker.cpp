@@ -229,6 +229,15 @@ bool QueueTest::connect(KvoAmqpConnection& connection) const {
   return connect(connection, channelFor(*broker_));
 }
 
+bool QueueTest::openQueue(KvoAmqpConnection& connection, const KvoChl& channel,
+                          KvoAmqpQueue& queue) const {
+  return connect(connection, channel) && queue.open(connection, name_.c_str());
+}
+
+bool QueueTest::openQueue(KvoAmqpConnection& connection, KvoAmqpQueue& queue) const {
+  return openQueue(connection, channelFor(*broker_), queue);
+}
+
 int runCommand(const std::string& command, std::string& output) {
   output.clear();
   FILE* pipe = popen(command.c_str(), "r");

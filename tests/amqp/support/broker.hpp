@@ -10,6 +10,7 @@
 #include <kvoi/kvochl.hpp>
 #include <kvoi_amqp/kvoamqpconnection.hpp>
 #include <kvoi_amqp/kvoamqpoptions.hpp>
+#include <kvoi_amqp/kvoamqpqueue.hpp>
 
 #include <map>
 #include <string>
@@ -65,6 +66,9 @@ protected:
   // or the plain one of channelFor.
   bool connect(KvoAmqpConnection& connection, const KvoChl& channel) const;
   bool connect(KvoAmqpConnection& connection) const;
+  // Connects as connect does, then opens the test's queue on the connection.
+  bool openQueue(KvoAmqpConnection& connection, const KvoChl& channel, KvoAmqpQueue& queue) const;
+  bool openQueue(KvoAmqpConnection& connection, KvoAmqpQueue& queue) const;
   long depth() const { return queueDepth(*broker_, name_); }
 
   const Broker* broker_ = nullptr;
